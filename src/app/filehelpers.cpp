@@ -1,0 +1,80 @@
+#include "app/filehelpers.h"
+
+#include "app/eventpump.h"
+
+#include <QFile>
+#include <csignal>
+#include <sys/types.h>
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) // ReadWrite creates without truncating
+        return;
+    f.write(bytes);
+    f.flush();
+    f.close();
+}
+
+namespace {
+
+bool ProcessStillRunning(qint64 pid)
+{
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    // An ended child stays a zombie until its parent reaps it; it has finished all the same.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray s = stat.readAll();
+        const qsizetype paren = s.lastIndexOf(')');
+        if (paren >= 0 && paren + 2 < s.size() && (s[paren + 2] == 'Z' || s[paren + 2] == 'X'))
+            return false;
+    }
+    return true;
+}
+
+uint32_t HexField(const QString& line)
+{
+    bool ok = false;
+    const uint32_t v = line.mid(30, 8).toUInt(&ok, 16);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+void WaitForProcessExit(qint64 processId)
+{
+    while (ProcessStillRunning(processId)) {
+        EventPump::pump();
+        EventPump::sleepMs(100);
+    }
+}
+
+void SortByHexField(QStringList& lines, int first, int last)
+{
+    if (first < 0 || last >= lines.size())
+        return;
+    // Hoare quicksort with the middle element as pivot; recursion on the smaller half keeps
+    // the stack shallow on a sorted input.
+    while (first < last) {
+        const uint32_t pivot = HexField(lines[first + (last - first) / 2]);
+        int i = first;
+        int j = last;
+        while (i <= j) {
+            while (HexField(lines[i]) < pivot) ++i;
+            while (HexField(lines[j]) > pivot) --j;
+            if (i <= j) {
+                lines.swapItemsAt(i, j);
+                ++i;
+                --j;
+            }
+        }
+        if (j - first < last - i) {
+            SortByHexField(lines, first, j);
+            first = i;
+        } else {
+            SortByHexField(lines, i, last);
+            last = j;
+        }
+    }
+}
