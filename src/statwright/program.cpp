@@ -1,0 +1,96 @@
+#include "statwright.h"
+
+#include <cstdio>
+
+namespace statwright {
+
+std::string baseName(const std::string& exePath)
+{
+    const std::size_t slash = exePath.rfind('/');
+    std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+std::string ownFolder(const std::string& exePath)
+{
+    const std::size_t slash = exePath.rfind('/');
+    // Started by a bare name: the folder is the current one, not the root.
+    return slash == std::string::npos ? std::string("./") : exePath.substr(0, slash + 1);
+}
+
+namespace {
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+// Reads the dump with CR LF turned into LF, as much as the buffer holds.
+// Returns false when it cannot be opened or read.
+bool readDump(const std::string& path, std::string& text)
+{
+    text.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    // CR LF pairs at most halve the text, so twice the buffer always fills it.
+    constexpr std::size_t kRawLimit = 2 * (kMaxDumpChars + 1);
+    std::string raw;
+    char buf[8192];
+    std::size_t n;
+    while (raw.size() < kRawLimit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        raw.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return false;
+    if (raw.size() > kRawLimit)
+        raw.resize(kRawLimit);
+    text = dumpText(raw);
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& content)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    const bool closed = std::fclose(f) == 0;
+    return written && closed;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& args, const std::string& exePath)
+{
+    if (args.empty())
+        return kExitNoDump;
+
+    const std::string base = baseName(exePath);
+    const std::string own = withSlash(ownFolder(exePath));
+    KeyLists keys;
+    keys.setting = readKeyList(own + base + ".ini", kMaxSettingKeys);
+    keys.table = readKeyList(own + base + ".tbl", kMaxTableKeys);
+
+    const std::string outFolder = args.size() >= 2 ? withSlash(args[1]) : own;
+
+    int code = kExitOk;
+    std::string dump;
+    if (!readDump(args[0], dump)) {
+        code = kExitDumpUnreadable;
+        dump.clear();
+    }
+
+    const std::string commands = convertDump(dump, keys);
+    if (!writeFile(outFolder + base + ".s", withCrLf(commands)))
+        code = kExitOutputFailed;
+    return code;
+}
+
+}  // namespace statwright
