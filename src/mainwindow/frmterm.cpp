@@ -1,42 +1,1094 @@
 #include "mainwindow/frmterm.h"
 
 #include "app/appstate.h"
+#include "app/codepage.h"
+#include "app/eventpump.h"
 #include "app/frmabout.h"
+#include "app/programpaths.h"
+#include "link/framing.h"
+#include "link/portscoutclient.h"
+#include "link/qtserialport.h"
+#include "link/receivepath.h"
+#include "link/transmitpath.h"
+#include "mainwindow/linkpictures.h"
+#include "mainwindow/portinfopanel.h"
+#include "mainwindow/rxviews.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
-frmTerm::frmTerm(AppState& state, QWidget* parent)
-    : QMainWindow(parent), m_state(state)
+namespace {
+
+const char* const kHelpLine1 =
+    "[F1]version   [F3]        [F5]sync    [F8]exec macro [F9]capture  [F11]save image [F12]save log";
+const char* const kHelpLine2 =
+    "[F1]property  [F3]cheese  [F5]nocam   [F8]send file  [F9]capture  [F11]save image [F12]clear log";
+
+const int kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+
+// Receives the power-resume notice of logind and hands it to the window.
+class ResumeListener : public QObject {
+    Q_OBJECT
+public:
+    explicit ResumeListener(std::function<void()> onResume, QObject* parent)
+        : QObject(parent), m_onResume(std::move(onResume)) {}
+public slots:
+    void prepareForSleep(bool goingToSleep)
+    {
+        if (!goingToSleep && m_onResume)
+            m_onResume();
+    }
+private:
+    std::function<void()> m_onResume;
+};
+
+QLineEdit* HexBox(QWidget* parent, const QString& name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setMaxLength(2);
+    box->setFixedWidth(28);
+    box->setAlignment(Qt::AlignCenter);
+    return box;
+}
+
+} // namespace
+
+frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::unique_ptr<SerialPort> usb,
+                 QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_history(std::make_unique<CommandHistory>())
 {
     setObjectName(QStringLiteral("frmTerm"));
-    setWindowTitle(QStringLiteral("Veltrim"));
-    resize(1024, 720);
+    m_appTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (m_appTitle.isEmpty())
+        m_appTitle = QStringLiteral("Veltrim");
+    setWindowTitle(m_appTitle);
+    resize(1100, 720);
+
+    if (!rs232c)
+        rs232c = std::make_unique<QtSerialPort>();
+    if (!usb)
+        usb = std::make_unique<QtSerialPort>();
+    rs232c->setObjectName(QStringLiteral("comRS232C"));
+    usb->setObjectName(QStringLiteral("comUSB"));
+
+    m_state.HexCaptureStream.clear();
+    m_state.HeaderText = "\r";
+    m_state.TerminatorText = "\r";
+    m_state.ReplyCapture = 0;
+    m_state.TcpConnected = false;
+    m_state.TcpSendDone = true;
+
+    buildMenus();
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    setCentralWidget(central);
+    buildToolbarStrip();
+    outer->addWidget(picCmd);
+    buildTerminal();
+    outer->addWidget(picTerm, 1);
+    picHelp = new QLabel(QString::fromLatin1(kHelpLine1) + u'\n' + QString::fromLatin1(kHelpLine2), central);
+    picHelp->setObjectName(QStringLiteral("picHelp"));
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    picHelp->setFont(mono);
+    picHelp->setStyleSheet(QStringLiteral("background: #ffffe0; border: 1px solid gray;"));
+    picHelp->hide();
+    outer->addWidget(picHelp);
+
+    m_link = std::make_unique<LinkControl>(m_state, *this, std::move(rs232c), std::move(usb));
+    auto finder = std::make_shared<PortscoutClient>();
+    m_link->setPortFinder([finder](int after, QString* error) {
+        const auto r = finder->Portscout(after);
+        if (!r) {
+            if (error)
+                *error = finder->errorString();
+            return -1;
+        }
+        return *r;
+    });
+    m_tx = std::make_unique<TransmitPath>(m_state, *m_link, [this](const QString& t) { m_views->showBoth(t); });
+    wireLink();
+    watchPowerResume();
+
+    // Pacing defaults: a Japanese system on USB or TCP packs and delays.
+    const bool japanese = CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem);
+    chkDelay->setChecked(true);
+    chkPacked->setChecked(japanese && (m_state.settings.InterfaceKind == 1 || m_state.settings.InterfaceKind == 3));
+    if (japanese)
+        txtTxData->setFont(QFont(QString::fromUtf8("ＭＳ ゴシック")));
+    chkACK->setChecked(m_state.settings.AckEnabled);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (screen->availableGeometry().height() * 15 <= 9000)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+
+    qApp->installEventFilter(this);
+    m_link->fncComm_Open();
+    Activate();
+}
+
+frmTerm::~frmTerm()
+{
+    qApp->removeEventFilter(this);
+}
+
+// ---------------------------------------------------------------- building
+
+void frmTerm::buildMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    QAction* log = mnuFile->addAction(QStringLiteral("&Log..."));
+    log->setObjectName(QStringLiteral("mnuLog"));
+    log->setEnabled(false);
+    mnuTransfer = mnuFile->addAction(QStringLiteral("&Transfer"));
+    mnuTransfer->setObjectName(QStringLiteral("mnuTransfer"));
+    mnuTransfer->setEnabled(false);
+    mnuFile->addSeparator();
+    mnuQuit = mnuFile->addAction(QStringLiteral("Quit(&X)"));
+    mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
+    connect(mnuQuit, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("$$Close$$")); });
+
+    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    QAction* font = mnuView->addAction(QStringLiteral("&Font"));
+    font->setObjectName(QStringLiteral("mnuFont"));
+    font->setEnabled(false);
+    mnuShowControlCode = mnuView->addAction(QStringLiteral("Show &Control Code"));
+    mnuShowControlCode->setObjectName(QStringLiteral("mnuShowControlCode"));
+    mnuShowControlCode->setCheckable(true);
+    connect(mnuShowControlCode, &QAction::triggered, this, [this] {
+        m_views->SubShowControlCode();
+        mnuShowControlCode->setChecked(m_views->controlCodeShown());
+        picHeader->raise();
+        picTerminater->raise();
+        txtTxData->raise();
+        cboTxData->raise();
+    });
+    QAction* clear = mnuView->addAction(QStringLiteral("&Clear Text"));
+    clear->setObjectName(QStringLiteral("mnuClearText"));
+    connect(clear, &QAction::triggered, this, [this] { m_views->clear(); });
+
+    mnuSetup = menuBar()->addMenu(QStringLiteral("&Setup"));
+    mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
+    const struct { int kind; const char* caption; const char* name; } kinds[] = {
+        {0, "&COM Property", "mnuCOM"}, {1, "&USB Property", "mnuUSB"}, {3, "&TCP Client", "mnuTCP"},
+        {4, "U&DP Client", "mnuUDP"}, {5, "TCP &Server", "mnuServer"},
+    };
+    for (const auto& k : kinds) {
+        QAction* a = mnuSetup->addAction(QString::fromLatin1(k.caption));
+        a->setObjectName(QString::fromLatin1(k.name));
+        a->setCheckable(true);
+        const int kind = k.kind;
+        connect(a, &QAction::triggered, this, [this, kind] {
+            setKindChecked(m_state.settings.InterfaceKind);
+            m_link->selectKind(kind);
+            ClickCommandMenu(QStringLiteral("$$ComSettings$$"));
+        });
+        mnuKind[kind] = a;
+    }
+    mnuSetup->addSeparator();
+    mnu9600 = mnuSetup->addAction(QStringLiteral("  &9600bps"));
+    mnu9600->setObjectName(QStringLiteral("mnu9600"));
+    mnu9600->setCheckable(true);
+    connect(mnu9600, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("9600bps")); Activate(); });
+    mnu115k = mnuSetup->addAction(QStringLiteral("  &115kbps"));
+    mnu115k->setObjectName(QStringLiteral("mnu115k"));
+    mnu115k->setCheckable(true);
+    connect(mnu115k, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("115200bps")); Activate(); });
+    mnuSetup->addSeparator();
+    QMenu* header = mnuSetup->addMenu(QStringLiteral("&Header"));
+    header->setObjectName(QStringLiteral("mnuHeader"));
+    for (int i = 0; i < static_cast<int>(Framing::kHeaderPresets.size()); ++i)
+        connect(header->addAction(QString::fromLatin1(Framing::kHeaderPresets[i].caption)), &QAction::triggered,
+                this, [this, i] { ApplyHeaderPreset(i); });
+    QMenu* term = mnuSetup->addMenu(QStringLiteral("&Termnator"));
+    term->setObjectName(QStringLiteral("mnuTermnator"));
+    for (int i = 0; i < static_cast<int>(Framing::kTerminatorPresets.size()); ++i)
+        connect(term->addAction(QString::fromLatin1(Framing::kTerminatorPresets[i].caption)), &QAction::triggered,
+                this, [this, i] { ApplyTerminatorPreset(i); });
+
+    mnuBitmap = menuBar()->addMenu(QStringLiteral("&Bitmap"));
+    mnuBitmap->setObjectName(QStringLiteral("mnuBitmap"));
+    for (const char* item : {"Capture Image", "Save &Image", "&Single", "&Multi"})
+        mnuBitmap->addAction(QString::fromLatin1(item))->setEnabled(false);
+
+    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    for (const char* item : {"&Macro", "&Load Imager Config", "Setup &Imager", "&Save Imager Config", "&Histgram"})
+        mnuTools->addAction(QString::fromLatin1(item))->setEnabled(false);
+
+    mnuWindow = menuBar()->addMenu(QStringLiteral("&Window"));
+    mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
+    mnuAlwaysOnTop = mnuWindow->addAction(QStringLiteral("&Always on Top"));
+    mnuAlwaysOnTop->setObjectName(QStringLiteral("mnuAlwaysOnTop"));
+    mnuAlwaysOnTop->setCheckable(true);
+    connect(mnuAlwaysOnTop, &QAction::toggled, this, &frmTerm::setTopMost);
+    QAction* reset = mnuWindow->addAction(QStringLiteral("&Reset Bitmap Locations"));
+    reset->setObjectName(QStringLiteral("mnuResetBitmap"));
+    reset->setEnabled(false);
+    mnuWindow->addSeparator();
+    auto* tiling = new QActionGroup(this);
+    mnuTileHorizontally = mnuWindow->addAction(QStringLiteral("Tile Windows &Horizontally"));
+    mnuTileHorizontally->setObjectName(QStringLiteral("mnuTileHorizontally"));
+    mnuTileVertically = mnuWindow->addAction(QStringLiteral("Tile Windows &Vertically"));
+    mnuTileVertically->setObjectName(QStringLiteral("mnuTileVertically"));
+    for (QAction* a : {mnuTileHorizontally, mnuTileVertically}) {
+        a->setCheckable(true);
+        tiling->addAction(a);
+    }
+    mnuTileVertically->setChecked(true);
+    connect(mnuTileHorizontally, &QAction::triggered, this, [this] { tileVertically(false); });
+    connect(mnuTileVertically, &QAction::triggered, this, [this] { tileVertically(true); });
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About..."));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
-    connect(mnuAbout, &QAction::triggered, this, &frmTerm::ShowAbout);
-
-    auto* placeholder = new QLabel(this);
-    placeholder->setObjectName(QStringLiteral("picTerm"));
-    setCentralWidget(placeholder);
-    Activate();
+    connect(mnuAbout, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("$$Version$$")); });
 }
 
-frmTerm::~frmTerm() = default;
+void frmTerm::buildToolbarStrip()
+{
+    picCmd = new QWidget(this);
+    picCmd->setObjectName(QStringLiteral("picCmd"));
+    auto* row = new QHBoxLayout(picCmd);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addStretch(1);   // the command toolbars go here
+
+    picComm = new QLabel(picCmd);
+    picComm->setObjectName(QStringLiteral("picComm"));
+    picComm->setPixmap(LinkPictures::link(LinkPictures::Link::Down));
+    picComm->setCursor(Qt::PointingHandCursor);
+    picComm->setMouseTracking(true);
+    picComm->installEventFilter(this);
+    row->addWidget(picComm);
+
+    picTool0 = new QLabel(picCmd);
+    picTool0->setObjectName(QStringLiteral("picTool0"));
+    row->addWidget(picTool0);
+
+    picCopylight = new QLabel(QStringLiteral("Veltrim"), picCmd);
+    picCopylight->setObjectName(QStringLiteral("picCopylight"));
+    picCopylight->setFrameShape(QFrame::Panel);
+    picCopylight->setFrameShadow(QFrame::Sunken);
+    picCopylight->setMargin(4);
+    picCopylight->installEventFilter(this);
+    row->addWidget(picCopylight);
+
+    picLine0 = new QWidget(picCmd);
+    picLine0->setObjectName(QStringLiteral("picLine0"));
+    auto* lampRow = new QHBoxLayout(picLine0);
+    lampRow->setContentsMargins(0, 0, 0, 0);
+    const char* lampNames[4] = {"DSR", "DTR", "CTS", "RTS"};
+    for (int i = 0; i < 4; ++i) {
+        auto* caption = new QLabel(QString::fromLatin1(lampNames[i]), picLine0);
+        lamps[i] = new QLabel(picLine0);
+        lamps[i]->setObjectName(QStringLiteral("lamp") + QString::fromLatin1(lampNames[i]));
+        lamps[i]->setPixmap(LinkPictures::lamp(false));
+        lamps[i]->installEventFilter(this);
+        lampRow->addWidget(lamps[i]);
+        lampRow->addWidget(caption);
+    }
+    row->insertWidget(1, picLine0);
+}
+
+void frmTerm::buildTerminal()
+{
+    picTerm = new QWidget(this);
+    picTerm->setObjectName(QStringLiteral("picTerm"));
+    auto* layout = new QVBoxLayout(picTerm);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    picSplit = new QSplitter(Qt::Horizontal, picTerm);
+    picSplit->setObjectName(QStringLiteral("picSplitbar1"));
+    picSplit->setChildrenCollapsible(false);
+    layout->addWidget(picSplit, 1);
+
+    picAsciiText = new QWidget(picSplit);
+    picAsciiText->setObjectName(QStringLiteral("picAsciiText"));
+    auto* text = new QVBoxLayout(picAsciiText);
+    text->setContentsMargins(2, 2, 2, 2);
+    m_views = new RxViews(picAsciiText);
+    text->addWidget(m_views->txtRxData, 1);
+    text->addWidget(m_views->rtfRxData, 1);
+    m_views->txtRxData->installEventFilter(this);
+    m_views->rtfRxData->installEventFilter(this);
+    buildTransmitRow(picAsciiText);
+    buildCharPanel(picAsciiText);
+
+    picImage = new QWidget(picSplit);
+    picImage->setObjectName(QStringLiteral("picImage"));
+    picImage->setAutoFillBackground(true);
+    auto* image = new QVBoxLayout(picImage);
+    picComInfo = new PortInfoPanel(picImage);
+    image->addWidget(picComInfo, 0, Qt::AlignTop | Qt::AlignRight);
+    picComInfo->hide();
+    auto* servers = new QHBoxLayout;
+    lblBarcodeServer = new QLabel(picImage);
+    lblBarcodeServer->setObjectName(QStringLiteral("lblBarcodeServer"));
+    lblImageServer = new QLabel(picImage);
+    lblImageServer->setObjectName(QStringLiteral("lblImageServer"));
+    servers->addWidget(lblBarcodeServer);
+    servers->addWidget(lblImageServer);
+    image->addLayout(servers);
+    image->addStretch(1);
+    picSplit->setStretchFactor(0, 3);
+    picSplit->setStretchFactor(1, 2);
+
+    auto* nav = new QHBoxLayout;
+    nav->setContentsMargins(4, 0, 4, 2);
+    lblStartTime = new QLabel(picTerm);
+    lblStartTime->setObjectName(QStringLiteral("lblStartTime"));
+    lblDebug = new QLabel(picTerm);
+    lblDebug->setObjectName(QStringLiteral("lblDebug"));
+    cmdCancelSend = new QPushButton(QStringLiteral("Cancel"), picTerm);
+    cmdCancelSend->setObjectName(QStringLiteral("cmdCancelSend"));
+    cmdCancelSend->hide();
+    connect(cmdCancelSend, &QPushButton::clicked, this, [this] { m_state.TransferAbort = true; });
+    nav->addWidget(lblStartTime);
+    nav->addWidget(lblDebug);
+    nav->addStretch(1);
+    nav->addWidget(cmdCancelSend);
+    layout->addLayout(nav);
+
+    connect(picComInfo, &PortInfoPanel::clicked, this, [this](Qt::KeyboardModifiers mods) {
+        if (mods & Qt::ControlModifier)
+            return;   // the firmware frame lives elsewhere
+        picChar->setVisible(picChar->isHidden());
+        if (m_state.settings.InterfaceKind == 0 || m_state.settings.InterfaceKind == 1)
+            picLine0->setVisible(picLine0->isHidden());
+    });
+
+    tmrRx.setSingleShot(true);
+    tmrRx.setInterval(150);
+    tmrRx.setObjectName(QStringLiteral("tmrRx"));
+    tmrComInfo.setSingleShot(true);
+    tmrComInfo.setInterval(5000);
+    tmrComInfo.setObjectName(QStringLiteral("tmrComInfo"));
+    connect(&tmrComInfo, &QTimer::timeout, picComInfo, &QWidget::hide);
+}
+
+void frmTerm::buildTransmitRow(QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    picHeader = new QWidget(parent);
+    picHeader->setObjectName(QStringLiteral("picHeader"));
+    auto* h = new QHBoxLayout(picHeader);
+    h->setContentsMargins(0, 0, 0, 0);
+    picTerminater = new QWidget(parent);
+    picTerminater->setObjectName(QStringLiteral("picTerminater"));
+    auto* t = new QHBoxLayout(picTerminater);
+    t->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 2; ++i) {
+        txtHead[i] = HexBox(picHeader, QStringLiteral("txtHead%1").arg(i));
+        h->addWidget(txtHead[i]);
+        txtTerm[i] = HexBox(picTerminater, QStringLiteral("txtTerm%1").arg(i));
+        t->addWidget(txtTerm[i]);
+        for (QLineEdit* box : {txtHead[i], txtTerm[i]}) {
+            box->installEventFilter(this);
+            box->setContextMenuPolicy(Qt::NoContextMenu);
+        }
+    }
+    picHeader->installEventFilter(this);
+    picTerminater->installEventFilter(this);
+    picHeader->setToolTip(QStringLiteral("Header"));
+    picTerminater->setToolTip(QStringLiteral("Terminator"));
+
+    txtTxData = new QLineEdit(parent);
+    txtTxData->setObjectName(QStringLiteral("txtTxData"));
+    txtTxData->setMinimumWidth(510 / 15);
+    txtTxData->installEventFilter(this);
+    connect(txtTxData, &QLineEdit::returnPressed, this, &frmTerm::SubmitTransmitBox);
+
+    cboTxData = new QComboBox(parent);
+    cboTxData->setObjectName(QStringLiteral("cboTxData"));
+    cboTxData->setMinimumWidth(120);
+    connect(cboTxData, &QComboBox::activated, this, [this](int i) {
+        txtTxData->setText(cboTxData->itemText(i));
+        txtTxData->setFocus();
+        txtTxData->end(false);
+    });
+
+    cmdTxASCII = new QToolButton(parent);
+    cmdTxASCII->setObjectName(QStringLiteral("cmdTxASCII"));
+    cmdTxASCII->setText(QStringLiteral("ASC"));
+    cmdTxASCII->setToolTip(QStringLiteral("Text / hexadecimal transmit"));
+    connect(cmdTxASCII, &QToolButton::clicked, this, [this] {
+        m_hexMode = !m_hexMode;
+        cmdTxASCII->setText(m_hexMode ? QStringLiteral("HEX") : QStringLiteral("ASC"));
+        txtTxData->clear();
+        txtTxData->setFocus();
+    });
+
+    row->addWidget(picHeader);
+    row->addWidget(txtTxData, 1);
+    row->addWidget(picTerminater);
+    row->addWidget(cboTxData);
+    row->addWidget(cmdTxASCII);
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
+}
+
+void frmTerm::buildCharPanel(QWidget* parent)
+{
+    picChar = new QWidget(parent);
+    picChar->setObjectName(QStringLiteral("picChar"));
+    auto* row = new QHBoxLayout(picChar);
+    row->setContentsMargins(0, 0, 0, 0);
+    cboChar = new QComboBox(picChar);
+    cboChar->setObjectName(QStringLiteral("cboChar"));
+    for (const char* name : Framing::kControlNames)
+        cboChar->addItem(QString::fromLatin1(name));
+    cboChar->setCurrentIndex(3);
+    txtChar = HexBox(picChar, QStringLiteral("txtChar"));
+    txtChar->setText(QStringLiteral("03"));
+    txtChar->installEventFilter(this);
+    connect(cboChar, &QComboBox::activated, this, [this](int i) {
+        txtChar->setText(QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
+    });
+    row->addWidget(cboChar);
+    row->addWidget(txtChar);
+    auto sendByte = [this](char b) {
+        fncTxChar(QByteArray(1, b));
+        m_views->showBoth(QString(QChar(static_cast<uchar>(b))));
+    };
+    const struct { const char* caption; const char* name; int byte; } buttons[] = {
+        {"Send", "cmdChar", -1}, {"NAK", "cmdNAK", 0x15}, {"ACK", "cmdACK", 0x06}, {"CAN", "cmdCAN", 0x18},
+    };
+    for (const auto& b : buttons) {
+        auto* btn = new QPushButton(QString::fromLatin1(b.caption), picChar);
+        btn->setObjectName(QString::fromLatin1(b.name));
+        btn->setAutoDefault(false);
+        const int byte = b.byte;
+        connect(btn, &QPushButton::clicked, this, [this, byte, sendByte] {
+            if (byte >= 0) {
+                sendByte(static_cast<char>(byte));
+                return;
+            }
+            bool ok = false;
+            const uint v = Framing::NormaliseBox(txtChar->text()).toUInt(&ok, 16);
+            sendByte(static_cast<char>(ok ? v : 0));
+        });
+        row->addWidget(btn);
+    }
+    chkACK = new QCheckBox(QStringLiteral("ACK"), picChar);
+    chkACK->setObjectName(QStringLiteral("chkACK"));
+    chkACK->setToolTip(QStringLiteral("protcol"));
+    connect(chkACK, &QCheckBox::toggled, this, [this](bool on) { m_state.settings.AckEnabled = on; });
+    row->addWidget(chkACK);
+    chkDelay = new QCheckBox(QStringLiteral("Tx Delay (1ms)"), picChar);
+    chkDelay->setObjectName(QStringLiteral("chkDelay"));
+    chkPacked = new QCheckBox(QStringLiteral("Packed Tx"), picChar);
+    chkPacked->setObjectName(QStringLiteral("chkPacked"));
+    chkErrStop = new QCheckBox(QStringLiteral("RxErr Stop"), picChar);
+    chkErrStop->setObjectName(QStringLiteral("chkErrStop"));
+    row->addWidget(chkDelay);
+    row->addWidget(chkPacked);
+    row->addWidget(chkErrStop);
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(parent->layout())->addWidget(picChar);
+}
+
+void frmTerm::wireLink()
+{
+    RxHooks hooks;
+    hooks.showRtf = [this](const QString& t) { m_views->ShowRtfData(t); };
+    hooks.showTxt = [this](const QString& t) { m_views->ShowTxtData(t); };
+    hooks.startRxTimer = [this] { tmrRx.start(); };
+    hooks.hexToolVisible = [] { return false; };
+    hooks.showResponseTime = [this](qint64 ms) { picComInfo->showResponseTime(ms); };
+    hooks.showLastReceive = [this](const QString& t) { lblDebug->setText(t); };
+    hooks.lineChanged = [this](SerialPort* port, SerialPort::Event) {
+        if (port != m_link->currentSerial())
+            return;
+        lamps[0]->setPixmap(LinkPictures::lamp(port->dsr()));
+        lamps[2]->setPixmap(LinkPictures::lamp(port->cts()));
+        const int hs = port->handshaking();
+        setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? 2 : 1);
+    };
+    hooks.rxErrStop = [this] { return chkErrStop->isChecked(); };
+    hooks.setTransmitText = [this](const QString& t) { txtTxData->setText(t); };
+    hooks.beep = [] { QApplication::beep(); };
+    m_rx = new ReceivePath(m_state, *m_link, std::move(hooks), this);
+}
+
+void frmTerm::watchPowerResume()
+{
+    auto* listener = new ResumeListener([this] { m_link->reopenSerialAfterResume(); }, this);
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected())
+        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), listener,
+                    SLOT(prepareForSleep(bool)));
+}
+
+// ---------------------------------------------------------------- LinkView
+
+void frmTerm::setKindChecked(int kind)
+{
+    for (int k = 0; k < 6; ++k)
+        if (mnuKind[k])
+            mnuKind[k]->setChecked(k == kind);
+}
+
+void frmTerm::setSpeedItems(bool enabled, bool check9600, bool check115k)
+{
+    mnu9600->setEnabled(enabled);
+    mnu115k->setEnabled(enabled);
+    mnu9600->setChecked(check9600);
+    mnu115k->setChecked(check115k);
+}
+
+void frmTerm::setLampPanelEnabled(bool on)
+{
+    picLine0->setEnabled(on);
+    picLine0->setVisible(on);
+}
+
+void frmTerm::setLinkPictures(int state)
+{
+    using LinkPictures::Link;
+    const Link which = state == 0 ? Link::Down : state == 1 ? Link::Up : state == 2 ? Link::CtsLow : Link::Opening;
+    m_linkOpening = which == Link::Opening;
+    picComm->setPixmap(LinkPictures::link(which));
+    setWindowIcon(LinkPictures::windowIcon(state == 2 ? Link::Up : which));
+    QPalette pal = picImage->palette();
+    QColor bg = state == 0 ? QColor(255, 192, 192) : (state == 1 || state == 2) ? QColor(192, 255, 255)
+                                                                                 : palette().color(QPalette::Button);
+    pal.setColor(QPalette::Window, bg);
+    picImage->setPalette(pal);
+}
+
+void frmTerm::setLinkTooltip(const QString& text)
+{
+    picComm->setToolTip(text);
+    picImage->setToolTip(text);
+}
+
+QString frmTerm::linkTooltip() const { return picComm->toolTip(); }
+
+void frmTerm::showPortInfo(const PortInfo& info)
+{
+    picComInfo->showInfo(info);
+    lamps[0]->setPixmap(LinkPictures::lamp(info.dsr));
+    lamps[1]->setPixmap(LinkPictures::lamp(info.dtr));
+    lamps[2]->setPixmap(LinkPictures::lamp(info.cts));
+    lamps[3]->setPixmap(LinkPictures::lamp(info.rts));
+    if (!info.serialFramesVisible && m_state.LinkState == QLatin1String("NG"))
+        setWindowIcon(LinkPictures::windowIcon(LinkPictures::Link::Down));
+    picComInfo->show();
+    picComInfo->raise();
+    tmrComInfo.start();
+}
+
+void frmTerm::setAppTitle(const QString& title)
+{
+    m_appTitle = title;
+    setWindowTitle(m_appTitle + m_logSuffix);
+}
+
+void frmTerm::setServerCaptions(const QString& barcode, const QString& image)
+{
+    lblBarcodeServer->setText(barcode);
+    lblImageServer->setText(image);
+}
+
+void frmTerm::showError(const QString& text)
+{
+    QMessageBox::critical(this, m_appTitle, text, QMessageBox::Ok);
+}
+
+void frmTerm::showWarning(const QString& text)
+{
+    QMessageBox::warning(this, m_appTitle, text, QMessageBox::Ok);
+}
+
+// ---------------------------------------------------------------- operations
+
+void frmTerm::fncComm_Close()
+{
+    m_link->fncComm_Close();
+    activateWindow();
+}
+
+void frmTerm::fncShowProperties()
+{
+    if (m_state.LinkState != QLatin1String("NG"))
+        m_link->fncComm_Close();
+    const bool topMost = mnuAlwaysOnTop->isChecked();
+    if (topMost)
+        setTopMost(false);
+    // Until the properties dialog exists the current parameters are taken as they are.
+    m_link->loadParameters();
+    m_link->fncComm_Open();
+    if (topMost)
+        setTopMost(true);
+    if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && m_state.settings.InterfaceKind == 3)
+        chkPacked->setChecked(true);
+}
+
+void frmTerm::SendFramed(const QString& text) { m_tx->SendFramed(text); }
+void frmTerm::SendCommand(const QString& text) { m_tx->SendCommand(text); }
+void frmTerm::fncTxChar(const QByteArray& bytes) { m_tx->fncTxChar(bytes); }
+void frmTerm::ShowTxtData(const QString& text) { m_views->ShowTxtData(text); }
+void frmTerm::ShowRtfData(const QString& text) { m_views->ShowRtfData(text); }
+
+void frmTerm::ClickCommandMenu(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    if (key == QLatin1String("$$Version$$")) {
+        showAbout();
+    } else if (key == QLatin1String("$$ComSettings$$")) {
+        fncShowProperties();
+    } else if (key == QLatin1String("$$Close$$")) {
+        if (QMessageBox::question(this, m_appTitle, m_appTitle + QStringLiteral(" is terminate?"),
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            close();
+    } else if (key.endsWith(QLatin1String("bps")) && key.left(key.size() - 3).toInt() > 0) {
+        m_link->changeSpeed(key.left(key.size() - 3));
+        Activate();
+    } else if (key.startsWith(QLatin1String("$$")) || key.startsWith(QLatin1String("###"))) {
+        // Internal actions of windows not built into this program yet.
+    } else {
+        if (m_state.settings.InterfaceKind == 5)
+            return;
+        if (m_state.ReplyCapture == 1)
+            SendFramed(key);
+        else
+            SendCommand(key);
+    }
+}
+
+void frmTerm::SubmitTransmitBox()
+{
+    const QString text = txtTxData->text();
+    if (text.isEmpty())
+        return;
+    m_history->add(text);
+    cboTxData->clear();
+    cboTxData->addItems(m_history->entries());
+    cboTxData->setCurrentIndex(-1);
+    txtTxData->clear();
+    if (!m_hexMode) {
+        SendCommand(text);
+        return;
+    }
+    const QByteArray bytes = Framing::BytesFromHexLine(text);
+    for (const char b : bytes)
+        fncTxChar(QByteArray(1, b));
+}
+
+void frmTerm::FramingBoxLeft(QLineEdit* box, bool header)
+{
+    box->setText(Framing::NormaliseBox(box->text()));
+    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()}, header,
+                       chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
+}
+
+void frmTerm::ApplyHeaderPreset(int index)
+{
+    const auto& p = Framing::kHeaderPresets[static_cast<size_t>(index)];
+    txtHead[0]->setText(QString::fromLatin1(p.first));
+    txtHead[1]->setText(QString::fromLatin1(p.second));
+    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()}, true,
+                       chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
+    if (txtTxData->isEnabled())
+        txtTxData->setFocus();
+}
+
+void frmTerm::ApplyTerminatorPreset(int index)
+{
+    const auto& p = Framing::kTerminatorPresets[static_cast<size_t>(index)];
+    txtTerm[0]->setText(QString::fromLatin1(p.first));
+    txtTerm[1]->setText(QString::fromLatin1(p.second));
+    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()}, false,
+                       chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
+    if (txtTxData->isEnabled())
+        txtTxData->setFocus();
+}
+
+void frmTerm::SetBusyIndicator(int mode)
+{
+    if (mode == 2) {
+        chkDelay->setChecked(false);
+        chkPacked->setChecked(true);
+    } else if (mode == 0) {
+        chkDelay->setChecked(true);
+        chkPacked->setChecked(false);
+    }
+}
+
+void frmTerm::LockMainMenus()
+{
+    for (QMenu* m : {mnuTools, mnuBitmap, mnuHelp, mnuSetup})
+        m->setEnabled(false);
+    mnuTransfer->setEnabled(false);
+    mnuQuit->setEnabled(false);
+    picCopylight->setEnabled(false);
+}
+
+void frmTerm::UnlockMainMenus()
+{
+    for (QMenu* m : {mnuTools, mnuBitmap, mnuHelp, mnuSetup})
+        m->setEnabled(true);
+    mnuQuit->setEnabled(true);
+    picCopylight->setEnabled(true);
+}
 
 void frmTerm::Activate()
 {
+    const ProgramSettings& s = m_state.settings;
+    const bool develop = s.DevelopMode != 0;
+    lblDebug->setVisible(develop);
+    lblStartTime->setVisible(develop);
+
+    // Link kinds each model family can use.
+    const int family = s.ModelFamily;
+    const bool net = family == 1 || family == 3;
+    mnuKind[1]->setEnabled(family != 3 && (family != 4 || mnuKind[1]->isEnabled()));
+    for (int k : {3, 4, 5})
+        mnuKind[k]->setEnabled(net);
+
+    const bool server = s.InterfaceKind == 5;
+    txtTxData->setEnabled(!server);
+    picHeader->setEnabled(!server);
+    picTerminater->setEnabled(!server);
+    if (txtTxData->isEnabled() && isActiveWindow())
+        txtTxData->setFocus();
 }
 
-void frmTerm::ShowAbout()
+void frmTerm::showAbout()
 {
     const int family = m_state.settings.ModelFamily;
+    const bool topMost = mnuAlwaysOnTop->isChecked();
+    if (topMost)
+        setTopMost(false);
     frmAbout box(m_state.settings, this);
     box.exec();
+    if (topMost)
+        setTopMost(true);
     if (m_state.settings.ModelFamily != family)
         Activate();
 }
+
+void frmTerm::tileVertically(bool vertical)
+{
+    picSplit->setOrientation(vertical ? Qt::Horizontal : Qt::Vertical);
+    picSplit->setObjectName(vertical ? QStringLiteral("picSplitbar1") : QStringLiteral("picSplitbar2"));
+    (vertical ? mnuTileVertically : mnuTileHorizontally)->setChecked(true);
+}
+
+void frmTerm::setTopMost(bool on)
+{
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        show();
+}
+
+void frmTerm::stepSpeed(int direction)
+{
+    const int speed = m_state.settings.SerialSettings.section(u',', 0, 0).toInt();
+    int next = 0;
+    if (direction > 0) {
+        next = 9600;
+        for (int i = 0; i < 4; ++i)
+            if (speed == kSpeeds[i])
+                next = kSpeeds[i + 1];
+        if (speed == 115200)
+            next = 115200;
+    } else {
+        next = speed;
+        for (int i = 1; i < 5; ++i)
+            if (speed == kSpeeds[i])
+                next = kSpeeds[i - 1];
+    }
+    ClickCommandMenu(QString::number(next) + QStringLiteral("bps"));
+}
+
+// ---------------------------------------------------------------- keyboard and mouse
+
+void frmTerm::updateHelpStrip(Qt::KeyboardModifiers mods)
+{
+    if (mods & Qt::AltModifier)
+        return;
+    picHelp->setVisible((mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier));
+}
+
+bool frmTerm::handleFunctionKey(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    updateHelpStrip(mods);
+    if (mods & Qt::AltModifier)
+        return false;
+    if (m_state.MacroRunning)
+        return false;
+    const bool shift = mods == Qt::ShiftModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool both = mods == (Qt::ShiftModifier | Qt::ControlModifier);
+    const bool none = mods == Qt::NoModifier;
+    QString key;
+    switch (e->key()) {
+    case Qt::Key_F1: key = none ? "$$Version$$" : shift ? "$$ComSettings$$" : ctrl ? "PRNTTRC" : ""; break;
+    case Qt::Key_F2: key = ctrl ? "PRNTTRCOLD" : ""; break;
+    case Qt::Key_F3:
+        if (ctrl) { txtTxData->setText(QStringLiteral("FWRITE=Image1.BMP")); return true; }
+        key = shift ? "cheese" : "";
+        break;
+    case Qt::Key_F4:
+        if (ctrl) { txtTxData->setText(QStringLiteral("BMP=Image1.BMP")); return true; }
+        break;
+    case Qt::Key_F5: key = none ? "g" : shift ? "nocam" : ""; break;
+    case Qt::Key_F8: key = none ? "$$ExecMacro$$" : shift ? "$$Send File$$" : ctrl ? "EXIT" : ""; break;
+    case Qt::Key_F9:
+        if (none || shift) {
+            if (!cmdCancelSend->isHidden())
+                cmdCancelSend->click();
+            return true;
+        }
+        key = ctrl ? "UPDATE" : "";
+        break;
+    case Qt::Key_F11: key = ctrl ? "SUMCHK=FF,FF,FF,FF" : ""; break;
+    case Qt::Key_F12: key = none ? "$$LogSave$$" : shift ? "$$LogClear$$" : ctrl ? "FWRITE=decApp2" : ""; break;
+    case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
+        if (both) key = QString::number(kSpeeds[e->key() - Qt::Key_0]) + QStringLiteral("bps");
+        break;
+    case Qt::Key_Backslash:   // key code 220 on the keyboards the shortcuts were made for
+        if (both && !m_link->anyImageTransferBusy()) { stepSpeed(+1); return true; }
+        break;
+    case Qt::Key_Apostrophe:  // key code 222
+        if (both && !m_link->anyImageTransferBusy()) { stepSpeed(-1); return true; }
+        break;
+    default:
+        break;
+    }
+    if (key.isEmpty())
+        return false;
+    if (!m_link->anyImageTransferBusy())
+        ClickCommandMenu(key);
+    return true;
+}
+
+bool frmTerm::eventFilter(QObject* watched, QEvent* e)
+{
+    // The window sees keys before its controls.
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this) {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (e->type() == QEvent::KeyRelease) {
+                updateHelpStrip(ke->modifiers());
+                return false;
+            }
+            if (handleFunctionKey(ke))
+                return true;
+            if (m_state.MacroRunning) {
+                const bool escOrEnter = ke->key() == Qt::Key_Escape || ke->key() == Qt::Key_Return ||
+                                        ke->key() == Qt::Key_Enter;
+                if (escOrEnter || (txtTxData->text().isEmpty() && !ke->text().isEmpty())) {
+                    m_state.MacroKeys += escOrEnter ? QString(QChar(ke->key() == Qt::Key_Escape ? 27 : 13)) : ke->text();
+                    return true;
+                }
+            }
+            // Typing anywhere goes to the transmit box; text boxes keep their keys.
+            const bool textBox = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+            const bool view = w == m_views->txtRxData || w == m_views->rtfRxData ||
+                              w->parent() == m_views->txtRxData || w->parent() == m_views->rtfRxData;
+            if (!textBox && txtTxData->isEnabled()) {
+                const QString t = ke->text();
+                if (view && (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll)))
+                    return false;
+                if (view && ke->matches(QKeySequence::Paste)) {
+                    txtTxData->setText(txtTxData->text() + QApplication::clipboard()->text());
+                    return true;
+                }
+                if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+                    if (!txtTxData->text().isEmpty())
+                        SubmitTransmitBox();
+                    return true;
+                }
+                if (view && ke->key() == Qt::Key_Backspace) {
+                    txtTxData->setFocus();
+                    return true;
+                }
+                if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() <= 125) {
+                    txtTxData->setText(txtTxData->text() + t);
+                    txtTxData->setFocus();
+                    txtTxData->end(false);
+                    return true;
+                }
+            }
+            if (w == txtTxData) {
+                if (m_hexMode && !ke->text().isEmpty() && ke->key() != Qt::Key_Backspace &&
+                    ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) {
+                    const int k = FilterHexKey(ke->text()[0].unicode());
+                    if (k)
+                        txtTxData->insert(QString(QChar(k)));
+                    return true;
+                }
+                if ((ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down) && ke->modifiers() == Qt::NoModifier) {
+                    cboTxData->setCurrentIndex(cboTxData->findText(txtTxData->text(), Qt::MatchExactly));
+                    cboTxData->showPopup();
+                    return true;
+                }
+            }
+            const bool hexBox = w == txtHead[0] || w == txtHead[1] || w == txtTerm[0] || w == txtTerm[1] || w == txtChar;
+            if (hexBox && !ke->text().isEmpty() && ke->key() != Qt::Key_Backspace && ke->key() != Qt::Key_Tab) {
+                const int k = FilterHexKey(ke->text()[0].unicode());
+                if (k && static_cast<QLineEdit*>(w)->text().size() < 2)
+                    static_cast<QLineEdit*>(w)->insert(QString(QChar(k)));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    if (e->type() == QEvent::FocusOut) {
+        for (int i = 0; i < 2; ++i) {
+            if (watched == txtHead[i]) FramingBoxLeft(txtHead[i], true);
+            if (watched == txtTerm[i]) FramingBoxLeft(txtTerm[i], false);
+        }
+        if (watched == txtChar)
+            txtChar->setText((QStringLiteral("00") + txtChar->text()).right(2));
+        return false;
+    }
+
+    // Right click on the framing groups opens their presets; the press itself is swallowed.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const bool headerArea = watched == picHeader || watched == txtHead[0] || watched == txtHead[1];
+        const bool termArea = watched == picTerminater || watched == txtTerm[0] || watched == txtTerm[1];
+        if ((headerArea || termArea) && me->button() == Qt::RightButton) {
+            QMenu* menu = mnuSetup->findChild<QMenu*>(headerArea ? QStringLiteral("mnuHeader")
+                                                                 : QStringLiteral("mnuTermnator"));
+            if (menu)
+                menu->popup(me->globalPosition().toPoint());
+            return true;
+        }
+        if (watched == picComm || watched == picCopylight) {
+            if (m_link->anyImageTransferBusy() || !picComm->isEnabled())
+                return true;
+            if (e->type() == QEvent::MouseButtonDblClick || me->button() != Qt::LeftButton)
+                linkIconDoubleClicked();
+            else
+                linkIconClicked();
+            return true;
+        }
+        for (int i : {1, 3}) {
+            if (watched == lamps[i] && me->button() == Qt::LeftButton) {
+                m_link->clickLamp(i);
+                return true;
+            }
+        }
+    }
+    if (e->type() == QEvent::Enter && watched == picComm) {
+        picComInfo->show();
+        picComInfo->raise();
+        tmrComInfo.start();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void frmTerm::linkIconClicked()
+{
+    setLinkPictures(-1);
+    m_doubleClickCame = false;
+    for (int i = 0; i < 20 && !m_doubleClickCame; ++i)
+        EventPump::sleepMs(20);
+    if (m_doubleClickCame)
+        return;
+    picComm->setEnabled(false);
+    if (m_state.LinkState != QLatin1String("NG"))
+        fncComm_Close();
+    else
+        fncComm_Open();
+    picComm->setEnabled(true);
+}
+
+void frmTerm::linkIconDoubleClicked()
+{
+    picComm->setEnabled(false);
+    m_doubleClickCame = true;
+    EventPump::pump();
+    EventPump::sleepMs(100);
+    fncShowProperties();
+    picComm->setEnabled(true);
+}
+
+void frmTerm::keyPressEvent(QKeyEvent* e)
+{
+    if (!handleFunctionKey(e))
+        QMainWindow::keyPressEvent(e);
+}
+
+void frmTerm::keyReleaseEvent(QKeyEvent* e)
+{
+    updateHelpStrip(e->modifiers());
+    QMainWindow::keyReleaseEvent(e);
+}
+
+void frmTerm::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        Activate();
+    QMainWindow::changeEvent(e);
+}
+
+void frmTerm::closeEvent(QCloseEvent* e)
+{
+    if (m_state.MacroRunning || m_state.ReplyCapture != 0 || m_linkOpening || m_link->anyImageTransferBusy()) {
+        e->ignore();
+        return;
+    }
+    // Output still queued on a serial link: drop the link first, close on the next request.
+    for (auto [port, kind] : {std::pair{m_link->comUSB(), 1}, std::pair{m_link->comRS232C(), 0}}) {
+        if (port->isOpen() && port->outBufferCount() > 0) {
+            if (kind == 1) m_link->fncUSB_Close(); else m_link->fncRS232_Close();
+            e->ignore();
+            return;
+        }
+    }
+    m_state.HexCaptureStream.clear();
+    m_link->wsUDP()->abort();
+    m_link->wsTCP()->abort();
+    for (SerialPort* p : {m_link->comRS232C(), m_link->comUSB()}) {
+        if (p->isOpen()) {
+            p->setRts(false);
+            p->close();
+        }
+    }
+    QDir::setCurrent(ProgramPaths::programFolder());
+    e->accept();
+}
+
+#include "frmterm.moc"

@@ -1,30 +1,176 @@
 #pragma once
 
+#include "link/linkcontrol.h"
+
 #include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <memory>
 
 struct AppState;
+class CommandHistory;
+class PortInfoPanel;
 class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class ReceivePath;
+class RxViews;
+class TransmitPath;
 
-// The main window: a terminal for one reader with an image area beside it. It is a façade
-// over small components, one per concern, and offers the operations other windows call.
-class frmTerm : public QMainWindow {
+// The main window: a terminal for one reader with an image area beside it. It is a façade over
+// small components, one per concern (link control, receive path, transmit path, views ...),
+// and offers the operations the other windows call.
+class frmTerm : public QMainWindow, public LinkView {
     Q_OBJECT
 public:
-    explicit frmTerm(AppState& state, QWidget* parent = nullptr);
+    // `rs232c`/`usb` default to the real serial ports; tests pass doubles.
+    explicit frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c = {},
+                     std::unique_ptr<SerialPort> usb = {}, QWidget* parent = nullptr);
     ~frmTerm() override;
 
     AppState& state() { return m_state; }
+    LinkControl& link() { return *m_link; }
+    ReceivePath& receivePath() { return *m_rx; }
+    TransmitPath& transmitPath() { return *m_tx; }
+    RxViews& views() { return *m_views; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
     void Activate();
 
-    // Help "&About...": the version window, modal.
-    void ShowAbout();
+    // Text keys from menus, toolbars and keys: internal actions or reader commands.
+    void ClickCommandMenu(const QString& key);
 
+    // Link control and write primitives under the names the other windows use.
+    void fncComm_Open() { m_link->fncComm_Open(); }
+    void fncComm_Close();
+    void fncShowProperties();
+    void SendFramed(const QString& text);
+    void SendCommand(const QString& text);
+    void fncTxChar(const QByteArray& bytes);
+    void ShowTxtData(const QString& text);
+    void ShowRtfData(const QString& text);
+
+    // Enter in the transmit box (history, send in text or hex mode).
+    void SubmitTransmitBox();
+    // After one of the framing boxes lost the focus (`header` tells which group).
+    void FramingBoxLeft(QLineEdit* box, bool header);
+    void ApplyHeaderPreset(int index);
+    void ApplyTerminatorPreset(int index);
+    void SetBusyIndicator(int mode);
+
+    void LockMainMenus();
+    void UnlockMainMenus();
+
+    // LinkView
+    void setKindChecked(int kind) override;
+    void setSpeedItems(bool enabled, bool check9600, bool check115k) override;
+    void setLampPanelEnabled(bool on) override;
+    void setLinkPictures(int state) override;
+    void setLinkTooltip(const QString& text) override;
+    QString linkTooltip() const override;
+    void showPortInfo(const PortInfo& info) override;
+    void setAppTitle(const QString& title) override;
+    void setServerCaptions(const QString& barcode, const QString& image) override;
+    void showError(const QString& text) override;
+    void showWarning(const QString& text) override;
+
+    // Controls under their program names.
+    QWidget* picCmd = nullptr;
+    QLabel* picComm = nullptr;
+    QLabel* picTool0 = nullptr;
+    QLabel* picCopylight = nullptr;
+    QWidget* picTerm = nullptr;
+    QSplitter* picSplit = nullptr;
+    QWidget* picAsciiText = nullptr;
+    QWidget* picImage = nullptr;
+    QWidget* picHeader = nullptr;
+    QWidget* picTerminater = nullptr;
+    std::array<QLineEdit*, 2> txtHead{};
+    std::array<QLineEdit*, 2> txtTerm{};
+    QLineEdit* txtTxData = nullptr;
+    QComboBox* cboTxData = nullptr;
+    QToolButton* cmdTxASCII = nullptr;
+    QWidget* picChar = nullptr;
+    QComboBox* cboChar = nullptr;
+    QLineEdit* txtChar = nullptr;
+    QCheckBox* chkACK = nullptr;
+    QCheckBox* chkDelay = nullptr;
+    QCheckBox* chkPacked = nullptr;
+    QCheckBox* chkErrStop = nullptr;
+    PortInfoPanel* picComInfo = nullptr;
+    QWidget* picLine0 = nullptr;
+    std::array<QLabel*, 4> lamps{};        // DSR, DTR, CTS, RTS
+    QLabel* picHelp = nullptr;
+    QLabel* lblDebug = nullptr;
+    QLabel* lblStartTime = nullptr;
+    QPushButton* cmdCancelSend = nullptr;
+    QLabel* lblBarcodeServer = nullptr;
+    QLabel* lblImageServer = nullptr;
+    QTimer tmrRx;
+    QTimer tmrComInfo;
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuSetup = nullptr;
+    QMenu* mnuBitmap = nullptr;
+    QMenu* mnuTools = nullptr;
+    QMenu* mnuWindow = nullptr;
     QMenu* mnuHelp = nullptr;
+    QAction* mnuQuit = nullptr;
+    QAction* mnuTransfer = nullptr;
+    QAction* mnuShowControlCode = nullptr;
+    std::array<QAction*, 6> mnuKind{};     // index by InterfaceKind (2 unused)
+    QAction* mnu9600 = nullptr;
+    QAction* mnu115k = nullptr;
+    QAction* mnuAlwaysOnTop = nullptr;
+    QAction* mnuTileHorizontally = nullptr;
+    QAction* mnuTileVertically = nullptr;
     QAction* mnuAbout = nullptr;
 
+    bool hexMode() const { return m_hexMode; }
+    const CommandHistory& history() const { return *m_history; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
+    void buildMenus();
+    void buildToolbarStrip();
+    void buildTerminal();
+    void buildTransmitRow(QWidget* parent);
+    void buildCharPanel(QWidget* parent);
+    void wireLink();
+    void watchPowerResume();
+    bool handleFunctionKey(QKeyEvent* e);
+    void updateHelpStrip(Qt::KeyboardModifiers mods);
+    void linkIconClicked();
+    void linkIconDoubleClicked();
+    void tileVertically(bool vertical);
+    void setTopMost(bool on);
+    void showAbout();
+    void stepSpeed(int direction);
+
     AppState& m_state;
+    std::unique_ptr<LinkControl> m_link;
+    ReceivePath* m_rx = nullptr;
+    std::unique_ptr<TransmitPath> m_tx;
+    RxViews* m_views = nullptr;
+    std::unique_ptr<CommandHistory> m_history;
+    QString m_appTitle;
+    QString m_logSuffix;
+    bool m_hexMode = false;
+    bool m_doubleClickCame = false;
+    bool m_linkOpening = false;
 };

@@ -1,0 +1,544 @@
+#include "link/linkcontrol.h"
+
+#include "app/appstate.h"
+#include "app/eventpump.h"
+#include "link/comports.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+QString ParityName(QChar letter)
+{
+    switch (letter.toUpper().unicode()) {
+    case 'E': return QStringLiteral("Even");
+    case 'M': return QStringLiteral("Mark");
+    case 'N': return QStringLiteral("None");
+    case 'O': return QStringLiteral("Odd");
+    case 'S': return QStringLiteral("Space");
+    default: return QString();
+    }
+}
+
+void SplitSettingsForPanel(const QString& settings, PortInfo& info)
+{
+    const int L = static_cast<int>(settings.size());
+    const int k = settings.contains(u'.') ? 2 : 0;
+    auto charAt = [&](int pos1) { return (pos1 >= 1 && pos1 <= L) ? settings.mid(pos1 - 1, 1) : QString(); };
+    info.speed = settings.left(std::max(0, L - k - 6));
+    const QString parity = charAt(L - k - 4);
+    info.parity = parity.isEmpty() ? QString() : ParityName(parity[0]);
+    info.dataBits = charAt(L - k - 2);
+    info.stopBits = settings.right(std::min(L, k + 1));
+}
+
+QString NormaliseDottedAddress(const QString& host)
+{
+    static const QRegularExpression dotted(QStringLiteral("^\\s*(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\s*$"));
+    const auto m = dotted.match(host);
+    if (!m.hasMatch())
+        return host.trimmed();
+    QStringList parts;
+    for (int i = 1; i <= 4; ++i)
+        parts << QString::number(m.captured(i).toInt());
+    return parts.join(u'.');
+}
+
+LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<SerialPort> rs232c,
+                         std::unique_ptr<SerialPort> usb, QObject* parent)
+    : QObject(parent), m_state(state), m_view(view), m_rs232c(std::move(rs232c)), m_usb(std::move(usb))
+{
+    m_tcp = new QTcpSocket(this);
+    m_tcp->setProxy(QNetworkProxy::NoProxy);
+    m_udp = new QUdpSocket(this);
+    m_udp->setProxy(QNetworkProxy::NoProxy);
+    m_bar = new QTcpServer(this);
+    m_bar->setProxy(QNetworkProxy::NoProxy);
+    m_bmp = new QTcpServer(this);
+    m_bmp->setProxy(QNetworkProxy::NoProxy);
+    m_tmrTCP.setSingleShot(true);
+    m_tmrTCP.setObjectName(QStringLiteral("tmrTCP"));
+
+    connect(m_tcp, &QTcpSocket::connected, this, [this] { m_state.TcpConnected = true; });
+    connect(m_tcp, &QTcpSocket::bytesWritten, this, [this] { m_state.TcpSendDone = true; });
+    connect(m_tcp, &QTcpSocket::readyRead, this, &LinkControl::tcpReadyRead);
+    connect(m_udp, &QUdpSocket::readyRead, this, &LinkControl::udpReadyRead);
+    connect(m_tcp, &QTcpSocket::disconnected, this, [this] {
+        if (!m_closingTcp && m_state.settings.InterfaceKind == 3 && m_state.LinkState != QLatin1String("NG"))
+            fncTCPC_Close();
+    });
+    connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { onSocketError(true); });
+    connect(m_udp, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { onSocketError(false); });
+
+    for (SerialPort* p : {m_rs232c.get(), m_usb.get()}) {
+        // A vanished device closes the port at once; show the link down instead of flooding errors.
+        connect(p, &SerialPort::lost, this, [this, p] {
+            if (currentSerial() == p && m_state.LinkState != QLatin1String("NG")) {
+                if (p == m_usb.get()) fncUSB_Close(); else fncRS232_Close();
+            }
+        });
+    }
+    m_state.TcpSendDone = true;
+    loadParameters();
+}
+
+LinkControl::~LinkControl()
+{
+    m_closingTcp = true;
+    m_tcp->abort();
+}
+
+void LinkControl::loadParameters()
+{
+    const ProgramSettings& s = m_state.settings;
+    for (SerialPort* p : {m_rs232c.get(), m_usb.get()}) {
+        if (s.ComPortNumber != 0)
+            p->setPortNumber(s.ComPortNumber);
+        p->setSettings(s.SerialSettings);
+        p->setHandshaking(s.FlowControl);
+    }
+    tcpRemoteHost = s.TcpRemoteAddress;
+    tcpRemotePort = static_cast<quint16>(std::clamp(s.TcpRemotePort, 0, 65535));
+    udpRemoteHost = s.UdpRemoteAddress;
+    barcodePort = static_cast<quint16>(std::clamp(s.BarcodeServerPort, 0, 65535));
+    imagePort = static_cast<quint16>(std::clamp(s.ImageServerPort, 0, 65535));
+}
+
+bool LinkControl::anyImageTransferBusy() const
+{
+    return ImageTransferBusy[0] || ImageTransferBusy[1] || ImageTransferBusy[2];
+}
+
+SerialPort* LinkControl::currentSerial() const
+{
+    switch (m_state.settings.InterfaceKind) {
+    case 0: return m_rs232c.get();
+    case 1: return m_usb.get();
+    default: return nullptr;
+    }
+}
+
+QString LinkControl::executableTitle() const
+{
+    return QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                                        : QStringLiteral("Veltrim");
+}
+
+void LinkControl::fncComm_Open()
+{
+    switch (m_state.settings.InterfaceKind) {
+    case 5: fncTCPS_Open(); break;
+    case 4: fncUDP_Open(); break;
+    case 3: fncTCPC_Open(); break;
+    case 1: fncUSB_Open(); break;
+    case 2: break;  // the multi-terminal window owns the readers meanwhile
+    default: fncRS232_Open(); break;
+    }
+}
+
+void LinkControl::fncComm_Close()
+{
+    switch (m_state.settings.InterfaceKind) {
+    case 5: fncTCPS_Close(); break;
+    case 4: fncUDP_Close(); break;
+    case 3: fncTCPC_Close(); break;
+    case 1: fncUSB_Close(); break;
+    case 2: break;
+    default: fncRS232_Close(); break;
+    }
+}
+
+void LinkControl::commonSteps(int kind)
+{
+    m_view.setKindChecked(kind);
+    if (kind == 0) {
+        const QString speed = m_state.settings.SerialSettings.section(u',', 0, 0);
+        m_view.setSpeedItems(true, speed == QLatin1String("9600"), speed == QLatin1String("115200"));
+    } else {
+        m_view.setSpeedItems(false, false, false);
+    }
+    m_view.setLampPanelEnabled(kind == 0 || kind == 1);
+}
+
+void LinkControl::ShowLinkState(int state, const QString& text)
+{
+    m_state.LinkState = state != 0 ? QStringLiteral("OK") : QStringLiteral("NG");
+    m_view.setLinkPictures(state == 0 ? 0 : state == 1 ? 1 : -1);
+    if (!text.isEmpty())
+        m_view.setLinkTooltip(text);
+    if (state == 0)
+        emit linkClosed();
+    else if (state == 1)
+        emit linkOpened();
+}
+
+bool LinkControl::openSerial(SerialPort& port, int number, bool rtsOn, QString* error)
+{
+    if (number != 0)
+        port.setPortNumber(number);
+    if (!port.setSettings(m_state.settings.SerialSettings)) {
+        if (error) *error = QStringLiteral("Invalid property value");
+        return false;
+    }
+    port.setHandshaking(m_state.settings.FlowControl);
+    if (!port.open(error))
+        return false;
+    port.discardInput();
+    port.setRts(rtsOn);
+    return true;
+}
+
+void LinkControl::closeSerial(SerialPort& port)
+{
+    if (port.isOpen()) {
+        port.setRts(false);
+        port.setDtr(false);
+        port.discardInput();
+        port.close();
+    }
+}
+
+void LinkControl::fncRS232_Open()
+{
+    commonSteps(0);
+    ShowLinkState(-1, QStringLiteral("Connecting"));
+    SerialPort& port = *m_rs232c;
+    if (port.isOpen()) {
+        port.setRts(false);
+        port.close();
+    }
+    ImageTransferBusy[RS232C] = false;
+    const int n = m_state.settings.ComPortNumber;
+    if (openSerial(port, n, true, nullptr) && port.isOpen()) {
+        port.setDtr(true);
+        ShowLinkState(1, QStringLiteral("RS232C Connect COM") + QString::number(n));
+    } else {
+        ShowLinkState(0, QStringLiteral("RS232C Disconnect COM") + QString::number(n));
+    }
+    ShowPortInfo(0);
+}
+
+void LinkControl::fncRS232_Close()
+{
+    commonSteps(0);
+    ShowLinkState(0, QStringLiteral("RS232C Disconnect COM") + QString::number(m_state.settings.ComPortNumber));
+    closeSerial(*m_rs232c);
+    emit heldByteReset();
+    ShowPortInfo(0);
+}
+
+void LinkControl::fncUSB_Open()
+{
+    const bool automatic = m_state.settings.ComPortNumber == 0;
+    if (automatic)
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+    commonSteps(1);
+    ShowLinkState(-1, QStringLiteral("Connecting"));
+    SerialPort& port = *m_usb;
+    if (port.isOpen()) {
+        port.setRts(false);
+        port.close();
+    }
+
+    int previous = 0;
+    int tried = m_state.settings.ComPortNumber;
+    QString pendingError;
+    for (;;) {
+        int number = m_state.settings.ComPortNumber;
+        if (automatic) {
+            number = m_portFinder ? m_portFinder(previous, &pendingError)
+                                  : (pendingError = QStringLiteral("The port finder is not available"), -1);
+            if (number < 1)
+                break;
+        }
+        tried = number;
+        ImageTransferBusy[USB] = false;
+        if (!openSerial(port, number, false, nullptr)) {
+            if (!automatic)
+                break;
+            previous = number;
+            continue;
+        }
+        // The reader raises DSR once its USB side is ready.
+        EventPump::waitUntil([&] { return port.dsr(); }, 1500, 10);
+        if (port.dsr() || m_state.settings.InterfaceKind == 0) {
+            port.setRts(true);
+            port.setDtr(true);
+            if (port.isOpen()) {
+                QString tip = QStringLiteral("USB Connect COM") + QString::number(number);
+                if (automatic)
+                    tip += QStringLiteral(" (AUTO)");
+                m_view.setLinkTooltip(tip);
+                ShowLinkState(1, QString());
+                m_state.settings.ComPortNumber = number;
+                ShowPortInfo(1);
+                return;
+            }
+        }
+        port.close();
+        break;
+    }
+
+    if (automatic && !pendingError.isEmpty())
+        m_view.showError(pendingError);
+    m_view.setLinkTooltip(automatic ? QStringLiteral("USB Disconnect (AUTO)")
+                                    : QStringLiteral("USB Disconnect COM") + QString::number(tried));
+    ShowLinkState(0, QString());
+    ShowPortInfo(1);
+}
+
+void LinkControl::fncUSB_Close()
+{
+    commonSteps(1);
+    const int n = m_state.settings.ComPortNumber;
+    m_view.setLinkTooltip(n == 0 ? QStringLiteral("USB Disconnect (AUTO)")
+                                 : QStringLiteral("USB Disconnect COM") + QString::number(n));
+    closeSerial(*m_usb);
+    ShowLinkState(0, QString());
+    ShowPortInfo(1);
+    emit heldByteReset();
+}
+
+void LinkControl::fncTCPC_Open()
+{
+    commonSteps(3);
+    ShowLinkState(-1, QStringLiteral("Connecting"));
+    if (m_tcp->state() != QAbstractSocket::UnconnectedState) {
+        m_closingTcp = true;
+        m_tcp->abort();
+        m_closingTcp = false;
+    }
+    m_state.TcpConnected = false;
+    m_state.TcpSendDone = true;
+
+    m_tmrTCP.start(1500);
+    m_tcp->connectToHost(NormaliseDottedAddress(tcpRemoteHost), tcpRemotePort);
+    while (!m_state.TcpConnected) {
+        EventPump::pump();
+        if (!m_tmrTCP.isActive() || m_tcp->state() == QAbstractSocket::UnconnectedState)
+            break;
+        EventPump::sleepMs(5);
+    }
+    m_tmrTCP.stop();
+
+    if (m_tcp->state() == QAbstractSocket::ConnectedState) {
+        m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        ShowLinkState(1, QStringLiteral("TCP Connect"));
+    } else {
+        m_closingTcp = true;
+        m_tcp->abort();
+        m_closingTcp = false;
+        ShowLinkState(0, QStringLiteral("TCP Disconnect"));
+    }
+    ShowPortInfo(3);
+    m_view.setAppTitle(QStringLiteral("TCP [") + tcpRemoteHost + u':' + QString::number(tcpRemotePort) + u']');
+}
+
+void LinkControl::fncTCPC_Close()
+{
+    commonSteps(3);
+    m_closingTcp = true;
+    m_tcp->abort();
+    m_closingTcp = false;
+    m_state.TcpConnected = false;
+    m_state.TcpSendDone = true;
+    emit heldByteReset();
+    ShowLinkState(0, QStringLiteral("TCP Disconnect"));
+    ShowPortInfo(3);
+    m_view.setAppTitle(QStringLiteral("TCP [") + tcpRemoteHost + u':' + QString::number(tcpRemotePort) + u']');
+}
+
+void LinkControl::fncUDP_Open()
+{
+    commonSteps(4);
+    ShowLinkState(-1, QStringLiteral("Connecting"));
+    if (m_udp->state() != QAbstractSocket::UnconnectedState)
+        m_udp->abort();
+    m_state.TcpConnected = false;
+    UdpTargetHost = udpRemoteHost;
+    if (m_udp->bind(QHostAddress::AnyIPv4, 0) && m_udp->state() == QAbstractSocket::BoundState) {
+        ShowLinkState(1, QStringLiteral("UDP Connect"));
+    } else {
+        m_udp->abort();
+        ShowLinkState(0, QStringLiteral("UDP Disconnect"));
+    }
+    ShowPortInfo(4);
+    m_view.setAppTitle(QStringLiteral("UDP [") + UdpTargetHost + u':' + QString::number(udpRemotePort) + u']');
+}
+
+void LinkControl::fncUDP_Close()
+{
+    commonSteps(4);
+    m_udp->abort();
+    if (!UdpTargetHost.isEmpty())
+        udpRemoteHost = UdpTargetHost;
+    emit heldByteReset();
+    ShowLinkState(0, QStringLiteral("UDP Disconnect"));
+    ShowPortInfo(4);
+    m_view.setAppTitle(QStringLiteral("UDP [") + UdpTargetHost + u':' + QString::number(udpRemotePort) + u']');
+}
+
+void LinkControl::fncTCPS_Open()
+{
+    commonSteps(5);
+    m_state.TransferAbort = false;
+    ShowLinkState(-1, QStringLiteral("TCP Server Open"));
+    m_bar->close();
+    m_bmp->close();
+    const auto captions = [this] {
+        m_view.setServerCaptions(QStringLiteral("Barcode (") + QString::number(barcodePort) + u')',
+                                 QStringLiteral("Image (") + QString::number(imagePort) + u')');
+    };
+    captions();
+    if (barcodePort == imagePort && barcodePort != 0) {
+        ShowLinkState(0, QStringLiteral("TCP Server Closed"));
+    } else if (m_bar->listen(QHostAddress::Any, barcodePort) && m_bmp->listen(QHostAddress::Any, imagePort)) {
+        captions();
+        ShowLinkState(1, QStringLiteral("TCP Server Opened"));
+    } else {
+        m_bar->close();
+        m_bmp->close();
+        ShowLinkState(0, QStringLiteral("TCP Server Closed"));
+    }
+    ShowPortInfo(5);
+    m_view.setAppTitle(executableTitle());
+}
+
+void LinkControl::fncTCPS_Close()
+{
+    commonSteps(5);
+    m_state.TransferAbort = true;
+    ShowLinkState(0, QStringLiteral("TCP Server Closed"));
+    m_bar->close();
+    m_bmp->close();
+    // Connections accepted by the servers belong to them; closing the servers ends them too.
+    for (QTcpServer* server : {m_bar, m_bmp}) {
+        for (QTcpSocket* s : server->findChildren<QTcpSocket*>()) {
+            s->abort();
+            s->deleteLater();
+        }
+    }
+    m_view.setServerCaptions(QStringLiteral("Barcode (") + QString::number(barcodePort) + u')',
+                             QStringLiteral("Image (") + QString::number(imagePort) + u')');
+    ShowPortInfo(5);
+    m_view.setAppTitle(executableTitle());
+}
+
+void LinkControl::onSocketError(bool isTcp)
+{
+    QAbstractSocket* s = isTcp ? static_cast<QAbstractSocket*>(m_tcp) : m_udp;
+    const int kind = isTcp ? 3 : 4;
+    if (m_closingTcp || m_state.settings.InterfaceKind != kind || m_state.LinkState == QLatin1String("NG"))
+        return;
+    if (isTcp)
+        m_state.TransferAbort = true;
+    if (m_state.settings.DevelopMode != 0)
+        m_view.showWarning(s->errorString() + u',' + QString::number(static_cast<int>(s->error())));
+    if (isTcp) fncTCPC_Close(); else fncUDP_Close();
+}
+
+PortInfo LinkControl::portInfoFor(int kind) const
+{
+    PortInfo info;
+    const bool up = m_state.LinkState != QLatin1String("NG");
+    if (kind == 3 || kind == 4 || kind == 5) {
+        if (kind == 3) {
+            info.portName = QStringLiteral("TCP Client");
+            info.address = tcpRemoteHost + u':' + QString::number(tcpRemotePort);
+        } else if (kind == 4) {
+            info.portName = QStringLiteral("UDP Client");
+            info.address = udpRemoteHost + u':' + QString::number(udpRemotePort);
+        } else {
+            info.portName = QStringLiteral("TCP Server");
+            info.address = m_bmp->serverAddress().toString() + u':' + QString::number(m_bmp->serverPort());
+        }
+        info.state = up ? QStringLiteral("Connect") : QStringLiteral("Disconnect");
+        return info;
+    }
+    const SerialPort& port = kind == 1 ? *m_usb : *m_rs232c;
+    info.serialFramesVisible = true;
+    info.portName = QStringLiteral("COM") + QString::number(port.portNumber());
+    info.state = port.isOpen() ? QStringLiteral("Connect") : QStringLiteral("Disconnect");
+    if (port.isOpen()) {
+        info.cts = port.cts();
+        info.dsr = port.dsr();
+        info.rts = port.rts();
+        info.dtr = port.dtr();
+    }
+    SplitSettingsForPanel(port.settings(), info);
+    const DriverInfo d = ComPorts::driverInfo(port.portNumber());
+    info.driverDate = d.date;
+    info.driverDescriptor = d.descriptor;
+    info.driverVersion = d.version;
+    info.hardwareId = d.hardwareId;
+    info.provider = d.provider;
+    return info;
+}
+
+void LinkControl::ShowPortInfo(int kind)
+{
+    m_view.setAppTitle(executableTitle());
+    const PortInfo info = portInfoFor(kind);
+    if (kind == 0 || kind == 1) {
+        const SerialPort& port = kind == 1 ? *m_usb : *m_rs232c;
+        const int hs = port.handshaking();
+        if (port.isOpen() && !port.cts() && (hs == 2 || hs == 3))
+            m_view.setLinkPictures(2);
+    }
+    m_view.showPortInfo(info);
+}
+
+void LinkControl::clickLamp(int lamp)
+{
+    SerialPort* port = currentSerial();
+    if (!port || !port->isOpen())
+        return;
+    if (lamp == 1)
+        port->setDtr(!port->dtr());
+    else if (lamp == 3)
+        port->setRts(!port->rts());
+    else
+        return;
+    m_view.showPortInfo(portInfoFor(m_state.settings.InterfaceKind));
+}
+
+void LinkControl::reopenSerialAfterResume()
+{
+    for (SerialPort* p : {m_rs232c.get(), m_usb.get()}) {
+        if (!p->isOpen())
+            continue;
+        const bool rts = p->rts(), dtr = p->dtr();
+        p->close();
+        if (p->open(nullptr)) {
+            p->setRts(rts);
+            p->setDtr(dtr);
+        }
+    }
+}
+
+void LinkControl::selectKind(int kind)
+{
+    if (m_state.LinkState != QLatin1String("NG"))
+        fncComm_Close();
+    const int before = m_state.settings.InterfaceKind;
+    m_state.settings.InterfaceKind = kind;
+    if (kind == 1 && before != 1)
+        m_state.settings.ComPortNumber = 0;
+    if (kind == 0 && m_state.settings.ComPortNumber == 0)
+        m_state.settings.ComPortNumber = 1;
+}
+
+void LinkControl::changeSpeed(const QString& speed)
+{
+    QString& s = m_state.settings.SerialSettings;
+    const int comma = s.indexOf(u',');
+    s = speed + (comma >= 0 ? s.mid(comma) : QString());
+    if (m_state.LinkState != QLatin1String("NG"))
+        fncComm_Close();
+    fncComm_Open();
+}

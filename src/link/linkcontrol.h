@@ -1,0 +1,155 @@
+#pragma once
+
+#include "link/serialport.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QUdpSocket;
+struct AppState;
+
+// What the port information panel shows.
+struct PortInfo {
+    QString portName;       // "COM3", "TCP Client", "UDP Client", "TCP Server"
+    QString state;          // "Connect" / "Disconnect"
+    QString address;        // network kinds: host:port
+    QString speed, parity, dataBits, stopBits;
+    bool serialFramesVisible = false;
+    QString driverDate, driverDescriptor, driverVersion, hardwareId, provider;
+    bool cts = false, dsr = false, rts = false, dtr = false;
+};
+
+// Splits a serial settings text from its end, the way the port panel always has: this keeps
+// "1.5" stop bits intact and tolerates speeds of any length. Short or odd texts give empty
+// fields rather than reading outside the text.
+void SplitSettingsForPanel(const QString& settings, PortInfo& info);
+QString ParityName(QChar letter);
+
+// "192.168.001.010" is decimal with leading zeros, not octal.
+QString NormaliseDottedAddress(const QString& host);
+
+// The widgets the link control drives; the main window implements it, tests fake it.
+class LinkView {
+public:
+    virtual ~LinkView() = default;
+    // Exactly one Setup menu kind (0, 1, 3, 4, 5) is checked.
+    virtual void setKindChecked(int kind) = 0;
+    virtual void setSpeedItems(bool enabled, bool check9600, bool check115k) = 0;
+    virtual void setLampPanelEnabled(bool on) = 0;
+    // Link icon, window icon and image-area colour: 1 up, 0 down, -1 opening, 2 up with CTS low.
+    virtual void setLinkPictures(int state) = 0;
+    // Tooltip of the link icon, copied to the image area.
+    virtual void setLinkTooltip(const QString& text) = 0;
+    virtual QString linkTooltip() const = 0;
+    virtual void showPortInfo(const PortInfo& info) = 0;
+    // Application title; the caption adds the log-file suffix.
+    virtual void setAppTitle(const QString& title) = 0;
+    virtual void setServerCaptions(const QString& barcode, const QString& image) = 0;
+    virtual void showError(const QString& text) = 0;       // message box, OK only
+    virtual void showWarning(const QString& text) = 0;     // warning box
+};
+
+// Opening and closing the five link kinds of the main window, the link state every sender
+// tests, and what the window shows of it.
+class LinkControl : public QObject {
+    Q_OBJECT
+public:
+    enum Endpoint { RS232C = 0, USB = 1, TCP = 2 };
+
+    // `rs232c` and `usb` are the serial endpoints (owned); `portFinder` returns the next reader
+    // port above `after` (0 for none) or -1 with `error` set when it cannot run.
+    LinkControl(AppState& state, LinkView& view, std::unique_ptr<SerialPort> rs232c,
+                std::unique_ptr<SerialPort> usb, QObject* parent = nullptr);
+    ~LinkControl() override;
+
+    using PortFinder = std::function<int(int after, QString* error)>;
+    void setPortFinder(PortFinder f) { m_portFinder = std::move(f); }
+
+    SerialPort* comRS232C() const { return m_rs232c.get(); }
+    SerialPort* comUSB() const { return m_usb.get(); }
+    QTcpSocket* wsTCP() const { return m_tcp; }
+    QUdpSocket* wsUDP() const { return m_udp; }
+    QTcpServer* wsBAR0() const { return m_bar; }
+    QTcpServer* wsBMP0() const { return m_bmp; }
+
+    // The serial endpoint of the current kind, or null for network kinds.
+    SerialPort* currentSerial() const;
+
+    // Endpoint parameters (loaded from the settings at window load, edited by the dialog).
+    QString tcpRemoteHost;
+    quint16 tcpRemotePort = 0;
+    QString udpRemoteHost;
+    quint16 udpRemotePort = 49460;
+    QString UdpTargetHost;
+    quint16 barcodePort = 0;
+    quint16 imagePort = 0;
+    void loadParameters();
+
+    // "1" while a picture transfer owns the endpoint.
+    std::array<bool, 3> ImageTransferBusy{};
+    bool anyImageTransferBusy() const;
+
+    void fncComm_Open();
+    void fncComm_Close();
+    void fncRS232_Open();
+    void fncRS232_Close();
+    void fncUSB_Open();
+    void fncUSB_Close();
+    void fncTCPC_Open();
+    void fncTCPC_Close();
+    void fncUDP_Open();
+    void fncUDP_Close();
+    void fncTCPS_Open();
+    void fncTCPS_Close();
+
+    void ShowLinkState(int state, const QString& text);
+    void ShowPortInfo(int kind);
+    PortInfo portInfoFor(int kind) const;
+
+    // RTS/DTR lamp click: 0 DSR, 1 DTR, 2 CTS, 3 RTS.
+    void clickLamp(int lamp);
+    // After resume from suspend: reopen the serial endpoints that were open.
+    void reopenSerialAfterResume();
+
+    // Setup menu kind entries (before the properties dialog is dispatched).
+    void selectKind(int kind);
+    // Replaces the speed field of the serial settings ("9600" / "115200") and reopens.
+    void changeSpeed(const QString& speed);
+
+    QString executableTitle() const;
+
+signals:
+    // The held-back lead byte of the receive path must be forgotten.
+    void heldByteReset();
+    void linkOpened();
+    void linkClosed();
+    // New data on a link endpoint (the receive path connects these).
+    void tcpReadyRead();
+    void udpReadyRead();
+
+private:
+    void commonSteps(int kind);
+    bool openSerial(SerialPort& port, int number, bool rtsOn, QString* error);
+    void closeSerial(SerialPort& port);
+    void onSocketError(bool isTcp);
+
+    AppState& m_state;
+    LinkView& m_view;
+    std::unique_ptr<SerialPort> m_rs232c;
+    std::unique_ptr<SerialPort> m_usb;
+    QTcpSocket* m_tcp = nullptr;
+    QUdpSocket* m_udp = nullptr;
+    QTcpServer* m_bar = nullptr;
+    QTcpServer* m_bmp = nullptr;
+    QTimer m_tmrTCP;
+    PortFinder m_portFinder;
+    bool m_closingTcp = false;
+};

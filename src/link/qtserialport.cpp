@@ -1,0 +1,308 @@
+#include "link/qtserialport.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "link/comports.h"
+
+namespace {
+
+// Unix98 pty slaves use majors 136-143.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+
+// How often the modem inputs of a real port are sampled: QSerialPort has no change signal.
+constexpr int kLinePollMs = 100;
+
+QSerialPort::Parity toQtParity(char letter)
+{
+    switch (letter) {
+    case 'E': return QSerialPort::EvenParity;
+    case 'O': return QSerialPort::OddParity;
+    case 'M': return QSerialPort::MarkParity;
+    case 'S': return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::StopBits toQtStopBits(int stopBits10)
+{
+    switch (stopBits10) {
+    case 15: return QSerialPort::OneAndHalfStop;
+    case 20: return QSerialPort::TwoStop;
+    default: return QSerialPort::OneStop;
+    }
+}
+
+} // namespace
+
+QtSerialPort::QtSerialPort(QObject* parent)
+    : SerialPort(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::received);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+    m_linePoll.setInterval(kLinePollMs);
+    connect(&m_linePoll, &QTimer::timeout, this, &QtSerialPort::pollLines);
+}
+
+QtSerialPort::~QtSerialPort()
+{
+    m_port.disconnect(this);
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+void QtSerialPort::setPortNumber(int comNumber) { m_number = comNumber; }
+int QtSerialPort::portNumber() const { return m_number; }
+
+bool QtSerialPort::setSettings(const QString& settings)
+{
+    m_settings = settings;
+    SerialFrame frame;
+    if (!SerialFrame::parse(settings, frame))
+        return false;
+    if (m_port.isOpen())
+        applyFrame(frame, m_pty);
+    return true;
+}
+
+QString QtSerialPort::settings() const { return m_settings; }
+
+void QtSerialPort::setHandshaking(int mode)
+{
+    m_handshaking = qBound(0, mode, 3);
+    if (m_port.isOpen())
+        applyHandshaking(m_pty);
+}
+
+int QtSerialPort::handshaking() const { return m_handshaking; }
+
+bool QtSerialPort::isPseudoTerminalDevice(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString resolved = info.exists() ? info.canonicalFilePath() : path;
+    if (resolved.startsWith(QLatin1String("/dev/pts/")))
+        return true;
+    struct stat st {};
+    if (::stat(QFile::encodeName(resolved).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned maj = major(st.st_rdev);
+    return maj >= kPtySlaveMajorFirst && maj <= kPtySlaveMajorLast;
+}
+
+void QtSerialPort::applyFrame(const SerialFrame& frame, bool ignoreFailures)
+{
+    m_quietErrors = ignoreFailures;
+    m_port.setBaudRate(frame.speed);
+    m_port.setDataBits(static_cast<QSerialPort::DataBits>(frame.dataBits));
+    m_port.setParity(toQtParity(frame.parity));
+    m_port.setStopBits(toQtStopBits(frame.stopBits10));
+    m_quietErrors = false;
+    if (ignoreFailures)
+        m_port.clearError();
+}
+
+void QtSerialPort::applyHandshaking(bool ignoreFailures)
+{
+    // QSerialPort has no combined mode; RTS/CTS is the one that protects the data.
+    static const QSerialPort::FlowControl modes[] = {
+        QSerialPort::NoFlowControl, QSerialPort::SoftwareControl,
+        QSerialPort::HardwareControl, QSerialPort::HardwareControl};
+    m_quietErrors = ignoreFailures;
+    m_port.setFlowControl(modes[m_handshaking]);
+    m_quietErrors = false;
+    if (ignoreFailures)
+        m_port.clearError();
+}
+
+bool QtSerialPort::open(QString* error)
+{
+    auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (m_port.isOpen())
+        close();
+
+    const QString path = ComPorts::devicePath(m_number);
+    if (path.isEmpty())
+        return fail(QStringLiteral("COM%1 does not exist").arg(m_number));
+    SerialFrame frame;
+    if (!SerialFrame::parse(m_settings, frame))
+        return fail(QStringLiteral("Invalid settings \"%1\"").arg(m_settings));
+
+    m_pty = isPseudoTerminalDevice(path);
+    m_port.setPortName(path);
+    if (m_pty) {
+        // Open with a frame every pty takes, then offer the wanted one piece by piece.
+        m_port.setBaudRate(QSerialPort::Baud9600);
+        m_port.setDataBits(QSerialPort::Data8);
+        m_port.setParity(QSerialPort::NoParity);
+        m_port.setStopBits(QSerialPort::OneStop);
+        m_port.setFlowControl(QSerialPort::NoFlowControl);
+    } else {
+        applyFrame(frame, false);
+        applyHandshaking(false);
+    }
+
+    m_lossPending = false;
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const QString reason = m_port.errorString();
+        m_port.clearError();
+        m_pty = false;
+        return fail(QStringLiteral("%1: %2").arg(path, reason));
+    }
+    m_openPath = path;
+    if (m_pty) {
+        applyFrame(frame, true);
+        applyHandshaking(true);
+    }
+    // Outputs as last asked for; a pty has none and keeps only our record of them.
+    m_quietErrors = m_pty;
+    m_port.setDataTerminalReady(m_dtr);
+    if (m_handshaking < 2)
+        m_port.setRequestToSend(m_rts);
+    m_quietErrors = false;
+    if (m_pty) {
+        m_port.clearError();
+    } else {
+        const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
+        m_lastCts = pins.testFlag(QSerialPort::ClearToSendSignal);
+        m_lastDsr = pins.testFlag(QSerialPort::DataSetReadySignal);
+        m_linePoll.start();
+    }
+    return m_port.isOpen();
+}
+
+void QtSerialPort::close()
+{
+    m_linePoll.stop();
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+    m_openPath.clear();
+    m_pty = false;
+}
+
+bool QtSerialPort::isOpen() const { return m_port.isOpen(); }
+
+void QtSerialPort::setRts(bool on)
+{
+    m_rts = on;
+    if (m_port.isOpen() && !m_pty && m_handshaking < 2)
+        m_port.setRequestToSend(on);
+}
+
+bool QtSerialPort::rts() const { return m_rts; }
+
+void QtSerialPort::setDtr(bool on)
+{
+    m_dtr = on;
+    if (m_port.isOpen() && !m_pty)
+        m_port.setDataTerminalReady(on);
+}
+
+bool QtSerialPort::dtr() const { return m_dtr; }
+
+bool QtSerialPort::cts() const
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_pty)
+        return true;
+    return const_cast<QSerialPort&>(m_port).pinoutSignals().testFlag(QSerialPort::ClearToSendSignal);
+}
+
+bool QtSerialPort::dsr() const
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_pty)
+        return true;
+    return const_cast<QSerialPort&>(m_port).pinoutSignals().testFlag(QSerialPort::DataSetReadySignal);
+}
+
+int QtSerialPort::inBufferCount() const
+{
+    return m_port.isOpen() ? int(m_port.bytesAvailable()) : 0;
+}
+
+QByteArray QtSerialPort::readAll()
+{
+    return m_port.isOpen() ? m_port.readAll() : QByteArray();
+}
+
+void QtSerialPort::discardInput()
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.clear(QSerialPort::Input);
+    m_port.readAll(); // clear() leaves what QSerialPort has already buffered in some versions
+}
+
+qint64 QtSerialPort::write(const QByteArray& bytes)
+{
+    if (!m_port.isOpen())
+        return -1;
+    return m_port.write(bytes);
+}
+
+int QtSerialPort::outBufferCount() const
+{
+    return m_port.isOpen() ? int(m_port.bytesToWrite()) : 0;
+}
+
+QString QtSerialPort::devicePath() const
+{
+    return m_port.isOpen() ? m_openPath : ComPorts::devicePath(m_number);
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error)
+{
+    if (m_quietErrors || m_lossPending || !m_port.isOpen())
+        return;
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:   // a write to a vanished device would otherwise wait forever
+    case QSerialPort::ResourceError:
+        // Closing inside QSerialPort's own notifier callback would delete the notifier under
+        // it: stop listening now, close once control is back in the event loop.
+        m_lossPending = true;
+        m_linePoll.stop();
+        QMetaObject::invokeMethod(this, &QtSerialPort::handleLoss, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+}
+
+void QtSerialPort::handleLoss()
+{
+    if (!m_lossPending)
+        return;
+    m_lossPending = false;
+    if (!m_port.isOpen())
+        return;
+    close();
+    emit lost();
+}
+
+void QtSerialPort::pollLines()
+{
+    if (!m_port.isOpen() || m_pty || m_lossPending)
+        return;
+    const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
+    const bool ctsNow = pins.testFlag(QSerialPort::ClearToSendSignal);
+    const bool dsrNow = pins.testFlag(QSerialPort::DataSetReadySignal);
+    if (ctsNow != m_lastCts) {
+        m_lastCts = ctsNow;
+        emit lineEvent(Event::CtsChanged);
+    }
+    if (dsrNow != m_lastDsr) {
+        m_lastDsr = dsrNow;
+        emit lineEvent(Event::DsrChanged);
+    }
+}

@@ -1,0 +1,244 @@
+#include "link/receivepath.h"
+
+#include "app/appstate.h"
+#include "app/codepage.h"
+#include "app/eventpump.h"
+#include "link/linkcontrol.h"
+#include "link/rxtext.h"
+#include "link/transmitpath.h"
+
+#include <QDateTime>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+ReceivePath::ReceivePath(AppState& state, LinkControl& link, RxHooks hooks, QObject* parent)
+    : QObject(parent), m_state(state), m_link(link), m_hooks(std::move(hooks))
+{
+    for (SerialPort* p : {link.comRS232C(), link.comUSB()}) {
+        connect(p, &SerialPort::received, this, [this, p] { onSerialReceived(p); });
+        connect(p, &SerialPort::lineEvent, this, [this, p](SerialPort::Event e) { onSerialLineEvent(p, e); });
+    }
+    connect(&link, &LinkControl::tcpReadyRead, this, &ReceivePath::onTcpReceived);
+    connect(&link, &LinkControl::udpReadyRead, this, &ReceivePath::onUdpReceived);
+    connect(&link, &LinkControl::heldByteReset, this, [this] { HeldLeadByte.clear(); });
+}
+
+QString ReceivePath::toText(const QByteArray& bytes) const
+{
+    return CodePage::forSystem(m_state.settings.JapaneseSystem).toText(bytes);
+}
+
+void ReceivePath::captureHex(const QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && m_hooks.hexToolVisible && m_hooks.hexToolVisible())
+        m_state.HexCaptureStream.append(bytes);
+}
+
+void ReceivePath::stampResponse()
+{
+    m_state.LastReceiveTime = TickCount();
+    if (m_hooks.showResponseTime)
+        m_hooks.showResponseTime(m_state.LastReceiveTime - m_state.LastSendTime);
+}
+
+void ReceivePath::deliverText(const QString& text)
+{
+    if (m_state.MacroReplyCapture)
+        m_state.MacroReplies += text;
+    if (m_state.ReplyCapture == 1) {
+        m_state.CapturedReplies += text;
+        return;
+    }
+    if (m_hooks.showRtf)
+        m_hooks.showRtf(text);
+    if (m_hooks.showTxt)
+        m_hooks.showTxt(text);
+}
+
+void ReceivePath::handleText(const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck)
+{
+    if (m_state.settings.AckEnabled) {
+        const int acks = RxText::CountTerminators(toText(chunk), toText(m_state.TerminatorText));
+        for (int i = 0; i < acks; ++i)
+            sendAck(QByteArray(1, '\x06'));
+    }
+    deliverText(toText(chunk));
+}
+
+void ReceivePath::onSerialReceived(SerialPort* port)
+{
+    if (!port->isOpen())
+        return;
+    if (m_hooks.showLastReceive)
+        m_hooks.showLastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    const int endpoint = port == m_link.comUSB() ? LinkControl::USB : LinkControl::RS232C;
+    if (m_link.ImageTransferBusy[endpoint]) {
+        if (m_hooks.imageReceive)
+            m_hooks.imageReceive(endpoint);
+        return;
+    }
+    if (m_hooks.startRxTimer)
+        m_hooks.startRxTimer();
+    if (port->inBufferCount() == 0)
+        return;
+    QByteArray chunk = port->readAll();
+    stampResponse();
+    captureHex(chunk);
+
+    const bool split = RxText::EndsWithLeadByte(chunk);
+    if (!HeldLeadByte.isEmpty()) {
+        chunk.prepend(HeldLeadByte);
+        HeldLeadByte.clear();
+    }
+    if (split) {
+        HeldLeadByte = chunk.right(1);
+        chunk.chop(1);
+    }
+    if (chunk.isEmpty())
+        return;
+    handleText(chunk, [port](const QByteArray& ack) { port->write(ack); });
+}
+
+void ReceivePath::onTcpReceived()
+{
+    QTcpSocket* tcp = m_link.wsTCP();
+    if (m_link.ImageTransferBusy[LinkControl::TCP]) {
+        if (m_hooks.imageReceive)
+            m_hooks.imageReceive(LinkControl::TCP);
+        return;
+    }
+    if (m_hooks.startRxTimer)
+        m_hooks.startRxTimer();
+    const QByteArray chunk = tcp->readAll();
+    stampResponse();
+    captureHex(chunk);
+    if (chunk.isEmpty())
+        return;
+    handleText(chunk, [tcp](const QByteArray& ack) { tcp->write(ack); });
+}
+
+void ReceivePath::onUdpReceived()
+{
+    QUdpSocket* udp = m_link.wsUDP();
+    while (udp->hasPendingDatagrams()) {
+        if (m_hooks.showLastReceive)
+            m_hooks.showLastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        const QNetworkDatagram d = udp->receiveDatagram();
+        const QByteArray chunk = d.data();
+        stampResponse();
+        captureHex(chunk);
+        if (chunk.isEmpty())
+            continue;
+        const QString text = toText(chunk);
+        if (m_state.MacroReplyCapture)
+            m_state.MacroReplies += text;
+        QHostAddress sender = d.senderAddress();
+        if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
+            bool ok = false;
+            const quint32 v4 = sender.toIPv4Address(&ok);
+            if (ok)
+                sender = QHostAddress(v4);
+        }
+        if (m_state.ReplyCapture == 2 || m_state.ReplyCapture == 3) {
+            m_state.CapturedReplies += text;
+            if (m_hooks.readerListReply)
+                m_hooks.readerListReply(m_state.ReplyCapture, sender.toString(), text);
+        }
+        if (m_state.ReplyCapture == 1) {
+            m_state.CapturedReplies += text;
+        } else {
+            if (m_hooks.showRtf)
+                m_hooks.showRtf(text);
+            if (m_hooks.showTxt)
+                m_hooks.showTxt(text);
+        }
+    }
+}
+
+void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
+{
+    const bool isUsb = port == m_link.comUSB();
+    const int endpoint = isUsb ? LinkControl::USB : LinkControl::RS232C;
+    const bool imageBusy = m_link.ImageTransferBusy[endpoint];
+    const bool stopOnError = m_hooks.rxErrStop && m_hooks.rxErrStop();
+    auto closeLink = [&] {
+        if (m_hooks.beep)
+            m_hooks.beep();
+        port->discardInput();
+        port->close();
+        if (isUsb) m_link.fncUSB_Close(); else m_link.fncRS232_Close();
+        m_state.TransferAbort = true;
+    };
+
+    switch (e) {
+    case SerialPort::Event::CtsChanged:
+    case SerialPort::Event::DsrChanged:
+        if (m_hooks.lineChanged)
+            m_hooks.lineChanged(port, e);
+        return;
+    case SerialPort::Event::Break:
+        port->close();
+        if (stopOnError && m_hooks.setTransmitText)
+            m_hooks.setTransmitText(QStringLiteral("detect BREAK signal"));
+        EventPump::sleepMs(250);
+        if (stopOnError && m_hooks.setTransmitText)
+            m_hooks.setTransmitText(QString());
+        port->open(nullptr);
+        return;
+    case SerialPort::Event::Frame:
+    case SerialPort::Event::Overrun:
+    case SerialPort::Event::RxOver:
+    case SerialPort::Event::RxParity:
+        if (!isUsb && e == SerialPort::Event::Overrun && !imageBusy) {
+            if (m_hooks.setTransmitText)
+                m_hooks.setTransmitText(QString::fromUtf8("オーバーラン エラーが発生しました。"));
+            port->discardInput();
+        }
+        if (isUsb && e == SerialPort::Event::Overrun && imageBusy)
+            port->write(QByteArray(1, '\x15'));
+        if (stopOnError && !imageBusy)
+            closeLink();
+        return;
+    case SerialPort::Event::TxFull:
+    case SerialPort::Event::Dcb:
+        if (isUsb) {
+            if (m_hooks.beep)
+                m_hooks.beep();
+            port->discardInput();
+            port->close();
+            EventPump::sleepMs(500);
+            m_link.fncUSB_Close();
+            m_state.TransferAbort = true;
+        }
+        return;
+    }
+}
+
+void ReceivePath::WaitRxQuiet()
+{
+    const int kind = m_state.settings.InterfaceKind;
+    if (kind == 5)
+        return;
+    const int step = kind == 0 ? 50 : 25;
+    auto pending = [&]() -> qint64 {
+        switch (kind) {
+        case 3: return m_link.wsTCP()->bytesAvailable();
+        case 4: return m_link.wsUDP()->pendingDatagramSize() > 0 ? m_link.wsUDP()->pendingDatagramSize() : 0;
+        case 1: return m_link.comUSB()->isOpen() ? m_link.comUSB()->inBufferCount() : 0;
+        case 0: return m_link.comRS232C()->isOpen() ? m_link.comRS232C()->inBufferCount() : 0;
+        default: return 0;
+        }
+    };
+    for (;;) {
+        bool quiet = true;
+        for (int i = 0; i < 6; ++i) {
+            EventPump::sleepMs(step);
+            if (pending() != 0)
+                quiet = false;
+            EventPump::pump();
+        }
+        if (quiet)
+            return;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "link/serialport.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+struct AppState;
+class LinkControl;
+
+// What the receive path hands on to the window. Unset hooks are simply skipped.
+struct RxHooks {
+    std::function<void(const QString&)> showRtf;          // control-code view
+    std::function<void(const QString&)> showTxt;          // plain view (+ log)
+    std::function<void()> startRxTimer;                   // tmrRx, 150 ms
+    std::function<bool()> hexToolVisible;
+    std::function<void(qint64 ms)> showResponseTime;      // lblDispTime
+    std::function<void(const QString&)> showLastReceive;  // lblDebug
+    // Picture transfer owns the endpoint (0 RS-232C, 1 USB, 2 TCP): the bytes are theirs.
+    std::function<void(int endpoint)> imageReceive;
+    // UDP discovery replies (ReplyCapture 2 and 3): sender and text.
+    std::function<void(int mode, const QString& ip, const QString& text)> readerListReply;
+    // Serial line states for the lamps and the link icon.
+    std::function<void(SerialPort* port, SerialPort::Event e)> lineChanged;
+    // "RxErr Stop" check box and the transmit box message.
+    std::function<bool()> rxErrStop;
+    std::function<void(const QString&)> setTransmitText;
+    std::function<void()> beep;
+};
+
+// Everything the reader sends on the main link arrives here: serial chunks keep double-byte
+// characters whole, the ACK protocol is answered, captures are fed and the text is shown.
+class ReceivePath : public QObject {
+    Q_OBJECT
+public:
+    ReceivePath(AppState& state, LinkControl& link, RxHooks hooks, QObject* parent = nullptr);
+
+    QByteArray HeldLeadByte;
+
+    void onSerialReceived(SerialPort* port);
+    void onTcpReceived();
+    void onUdpReceived();
+    void onSerialLineEvent(SerialPort* port, SerialPort::Event e);
+
+    // Waits until the current link has stopped delivering data.
+    void WaitRxQuiet();
+
+    // Shared tail of every chunk: macro capture, reply capture or display.
+    void deliverText(const QString& text);
+
+private:
+    void handleText(const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck);
+    void captureHex(const QByteArray& bytes);
+    void stampResponse();
+    QString toText(const QByteArray& bytes) const;
+
+    AppState& m_state;
+    LinkControl& m_link;
+    RxHooks m_hooks;
+};

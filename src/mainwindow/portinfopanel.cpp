@@ -1,0 +1,92 @@
+#include "mainwindow/portinfopanel.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* Field(QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+} // namespace
+
+PortInfoPanel::PortInfoPanel(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("picComInfo"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+
+    auto* top = new QFormLayout;
+    lblPortName = Field(this, "lblPortName");
+    lblState = Field(this, "lblState");
+    lblAddress = Field(this, "lblAddress");
+    top->addRow(QStringLiteral("Port"), lblPortName);
+    top->addRow(QStringLiteral("State"), lblState);
+    top->addRow(QStringLiteral("Address"), lblAddress);
+    layout->addLayout(top);
+
+    fraSettings = new QGroupBox(QStringLiteral("Port Settings"), this);
+    fraSettings->setObjectName(QStringLiteral("fraSettings"));
+    auto* s = new QFormLayout(fraSettings);
+    lblSpeed = Field(fraSettings, "lblSpeed");
+    lblParity = Field(fraSettings, "lblParity");
+    lblDataBits = Field(fraSettings, "lblDataBits");
+    lblStopBits = Field(fraSettings, "lblStopBits");
+    s->addRow(QStringLiteral("Speed"), lblSpeed);
+    s->addRow(QStringLiteral("Parity"), lblParity);
+    s->addRow(QStringLiteral("Data bits"), lblDataBits);
+    s->addRow(QStringLiteral("Stop bits"), lblStopBits);
+    layout->addWidget(fraSettings);
+
+    fraDescription = new QGroupBox(QStringLiteral("Port Description"), this);
+    fraDescription->setObjectName(QStringLiteral("fraDescription"));
+    auto* d = new QFormLayout(fraDescription);
+    const char* captions[5] = {"Date", "Descriptor", "Version", "Hardware ID", "Provider"};
+    for (int i = 0; i < 5; ++i) {
+        lblDriver[i] = Field(fraDescription, QStringLiteral("lblDriver%1").arg(i).toLatin1().constData());
+        d->addRow(QString::fromLatin1(captions[i]), lblDriver[i]);
+    }
+    layout->addWidget(fraDescription);
+
+    lblDispTime = Field(this, "lblDispTime");
+    lblDispTime->hide();
+    layout->addWidget(lblDispTime);
+}
+
+void PortInfoPanel::showInfo(const PortInfo& info)
+{
+    lblPortName->setText(info.portName);
+    lblState->setText(info.state);
+    lblAddress->setText(info.address);
+    lblSpeed->setText(info.speed);
+    lblParity->setText(info.parity);
+    lblDataBits->setText(info.dataBits);
+    lblStopBits->setText(info.stopBits);
+    const QString driver[5] = {info.driverDate, info.driverDescriptor, info.driverVersion, info.hardwareId,
+                               info.provider};
+    for (int i = 0; i < 5; ++i)
+        lblDriver[i]->setText(driver[i]);
+    fraSettings->setVisible(info.serialFramesVisible);
+    fraDescription->setVisible(info.serialFramesVisible);
+    lblAddress->setVisible(!info.serialFramesVisible);
+}
+
+void PortInfoPanel::showResponseTime(qint64 ms)
+{
+    lblDispTime->setText(QStringLiteral("Response time : ") + QString::number(ms) + QStringLiteral(" ms"));
+    lblDispTime->show();
+}
+
+void PortInfoPanel::mousePressEvent(QMouseEvent* e)
+{
+    emit clicked(e->modifiers());
+    QFrame::mousePressEvent(e);
+}

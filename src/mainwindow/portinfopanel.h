@@ -1,0 +1,37 @@
+#pragma once
+
+#include "link/linkcontrol.h"
+
+#include <QFrame>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+
+// `picComInfo`: the port information panel over the image area, with the response time.
+class PortInfoPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit PortInfoPanel(QWidget* parent = nullptr);
+
+    void showInfo(const PortInfo& info);
+    void showResponseTime(qint64 ms);
+
+    QLabel* lblPortName = nullptr;
+    QLabel* lblState = nullptr;
+    QLabel* lblAddress = nullptr;
+    QLabel* lblDispTime = nullptr;
+    QGroupBox* fraSettings = nullptr;     // "Port Settings"
+    QGroupBox* fraDescription = nullptr;  // "Port Description"
+    QLabel* lblSpeed = nullptr;
+    QLabel* lblParity = nullptr;
+    QLabel* lblDataBits = nullptr;
+    QLabel* lblStopBits = nullptr;
+    std::array<QLabel*, 5> lblDriver{};   // Date, Descriptor, Version, Hardware ID, Provider
+
+signals:
+    void clicked(Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};

@@ -1,0 +1,187 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "link/qtserialport.h"
+#include "ptypair.h"
+#include "tempfolder.h"
+
+namespace {
+
+constexpr int kCom = 21;
+
+class QtSerialPortPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.valid());
+        ports.addSymlink(QStringLiteral("COM%1").arg(kCom), pty.slavePath());
+        port.setPortNumber(kCom);
+    }
+
+    bool openWith(const QString& settings, int handshaking = 0)
+    {
+        port.setHandshaking(handshaking);
+        port.setSettings(settings);
+        QString error;
+        const bool ok = port.open(&error);
+        EXPECT_TRUE(ok) << settings.toStdString() << ": " << error.toStdString();
+        return ok;
+    }
+
+    ScopedEnvFolder ports{"VELTRIM_PORTS_DIR"};
+    PtyPair pty;
+    QtSerialPort port;
+};
+
+TEST_F(QtSerialPortPty, RecognisesThePseudoTerminal)
+{
+    EXPECT_TRUE(QtSerialPort::isPseudoTerminalDevice(pty.slavePath()));
+    EXPECT_TRUE(QtSerialPort::isPseudoTerminalDevice(ports.filePath(QStringLiteral("COM%1").arg(kCom))));
+    EXPECT_FALSE(QtSerialPort::isPseudoTerminalDevice(QStringLiteral("/dev/null")));
+    EXPECT_EQ(port.devicePath(), pty.slavePath());
+}
+
+TEST_F(QtSerialPortPty, BytesTravelBothWays)
+{
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.devicePath(), pty.slavePath());
+
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    ASSERT_EQ(port.write(all), all.size());
+    EXPECT_EQ(pty.readMaster(all.size()), all);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.outBufferCount() == 0; }, 5000));
+
+    QSignalSpy received(&port, &SerialPort::received);
+    const QByteArray reply("\rSysVer 1.00\x02\x03\x82\xa0\r", 17);
+    ASSERT_TRUE(pty.writeMaster(reply));
+    QByteArray got;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (port.inBufferCount() > 0)
+            got += port.readAll();
+        return got.size() >= reply.size();
+    }, 5000));
+    EXPECT_EQ(got, reply);
+    EXPECT_GE(received.count(), 1);
+}
+
+TEST_F(QtSerialPortPty, AnyFrameOpensOnAPty)
+{
+    const char* frames[] = {"19200,E,7,1", "9600,e,7,1.5", "115200,O,8,2", "4800,M,5,1",
+                            "2400,s,6,2", "12345,N,8,1"};
+    for (const char* frame : frames) {
+        for (int handshaking = 0; handshaking <= 3; ++handshaking) {
+            ASSERT_TRUE(openWith(QString::fromLatin1(frame), handshaking)) << frame << " hs " << handshaking;
+            EXPECT_EQ(port.settings(), QString::fromLatin1(frame));
+            // bytes still pass after the frame was offered
+            ASSERT_EQ(port.write("x"), 1);
+            EXPECT_EQ(pty.readMaster(1), QByteArray("x"));
+            port.close();
+            EXPECT_FALSE(port.isOpen());
+        }
+    }
+}
+
+TEST_F(QtSerialPortPty, ModemLinesOfAPty)
+{
+    EXPECT_FALSE(port.cts());
+    EXPECT_FALSE(port.dsr());
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1"), 2));
+    EXPECT_TRUE(port.cts());
+    EXPECT_TRUE(port.dsr());
+    port.setRts(true);
+    port.setDtr(true);
+    EXPECT_TRUE(port.rts());
+    EXPECT_TRUE(port.dtr());
+    port.setRts(false);
+    EXPECT_FALSE(port.rts());
+    EXPECT_TRUE(port.isOpen());   // refused modem ioctls are not a lost device
+}
+
+TEST_F(QtSerialPortPty, SettingsAreReappliedToAnOpenPort)
+{
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    EXPECT_TRUE(port.setSettings(QStringLiteral("115200,E,7,1")));
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_FALSE(port.setSettings(QStringLiteral("115200,Q,7,1")));
+    EXPECT_EQ(port.settings(), QStringLiteral("115200,Q,7,1"));
+    EXPECT_TRUE(port.isOpen());
+}
+
+TEST_F(QtSerialPortPty, DiscardInputDropsWaitingBytes)
+{
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    ASSERT_TRUE(pty.writeMaster("garbage"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.inBufferCount() == 7; }, 5000));
+    port.discardInput();
+    EXPECT_EQ(port.inBufferCount(), 0);
+    ASSERT_TRUE(pty.writeMaster("ok"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.inBufferCount() == 2; }, 5000));
+    EXPECT_EQ(port.readAll(), QByteArray("ok"));
+}
+
+TEST_F(QtSerialPortPty, PeerCloseClosesThePortAndReportsLostOnce)
+{
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    QSignalSpy lost(&port, &SerialPort::lost);
+    pty.closeMaster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() > 0; }, 10000));
+    EXPECT_FALSE(port.isOpen());
+    // no flood afterwards: let the loop run a while and count again
+    QTest::qWait(300);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.cts());
+    EXPECT_EQ(port.write("late"), -1);
+    EXPECT_EQ(port.outBufferCount(), 0);
+}
+
+TEST_F(QtSerialPortPty, WriteToAVanishedPeerDoesNotHang)
+{
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    QSignalSpy lost(&port, &SerialPort::lost);
+    pty.closeMaster();
+    port.write(QByteArray(4096, 'z'));
+    // the transmit path waits while bytes are pending and the port is open: this must end
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !port.isOpen() || port.outBufferCount() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lost.count() > 0; }, 10000));
+    QTest::qWait(200);
+    EXPECT_EQ(lost.count(), 1);
+}
+
+TEST_F(QtSerialPortPty, ReopensAfterClose)
+{
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    port.close();
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    ASSERT_EQ(port.write("again"), 5);
+    EXPECT_EQ(pty.readMaster(5), QByteArray("again"));
+}
+
+TEST(QtSerialPortOpen, FailuresGiveAReasonAndLeaveThePortClosed)
+{
+    ScopedEnvFolder ports("VELTRIM_PORTS_DIR");
+    ports.addSymlink(QStringLiteral("COM5"), ports.filePath(QStringLiteral("no-such-device")));
+    QtSerialPort port;
+    QSignalSpy lost(&port, &SerialPort::lost);
+
+    struct Case { int com; const char* settings; } cases[] = {
+        {0, "9600,N,8,1"}, {200, "9600,N,8,1"}, {5, "9600,N,8,1"}, {5, "9600,N,8"}};
+    for (const Case& c : cases) {
+        port.setPortNumber(c.com);
+        port.setSettings(QString::fromLatin1(c.settings));
+        QString error;
+        EXPECT_FALSE(port.open(&error)) << c.com << " " << c.settings;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_EQ(port.inBufferCount(), 0);
+        EXPECT_EQ(port.readAll(), QByteArray());
+    }
+    EXPECT_EQ(lost.count(), 0);
+}
+
+} // namespace

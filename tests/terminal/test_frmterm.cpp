@@ -1,0 +1,130 @@
+#include "app/appstate.h"
+#include "link/fakeserialport.h"
+#include "mainwindow/frmterm.h"
+#include "mainwindow/rxviews.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowFixture : ::testing::Test {
+    AppState state;
+    FakeSerialPort* rs = nullptr;
+    FakeSerialPort* usb = nullptr;
+    std::unique_ptr<frmTerm> w;
+
+    void make()
+    {
+        auto r = std::make_unique<FakeSerialPort>();
+        auto u = std::make_unique<FakeSerialPort>();
+        rs = r.get();
+        usb = u.get();
+        state.settings.JapaneseSystem = 0;
+        w = std::make_unique<frmTerm>(state, std::move(r), std::move(u));
+        w->show();
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFixture, TypedCommandGoesOutFramedAndIsEchoed)
+{
+    make();
+    ASSERT_EQ(state.LinkState, "OK");   // RS-232C on the double
+    rs->takeWritten();
+    QTest::keyClicks(w->txtTxData, "ABC");
+    QTest::keyClick(w->txtTxData, Qt::Key_Return);
+    EXPECT_EQ(rs->takeWritten(), QByteArray("\rABC\r"));
+    EXPECT_EQ(w->views().txtRxData->toPlainText(), "ABC\n");
+    EXPECT_EQ(w->cboTxData->count(), 1);
+    EXPECT_TRUE(w->txtTxData->text().isEmpty());
+
+    // Terminator preset CR LF with an empty header.
+    w->ApplyHeaderPreset(0);
+    w->ApplyTerminatorPreset(3);
+    w->txtTxData->setText("ABC");
+    w->SubmitTransmitBox();
+    EXPECT_EQ(rs->takeWritten(), QByteArray("ABC\r\n"));
+
+    // Hex mode writes the bytes as they stand and shows nothing.
+    w->cmdTxASCII->click();
+    w->txtTxData->setText("1B4130");
+    w->SubmitTransmitBox();
+    EXPECT_EQ(rs->takeWritten(), QByteArray("\x1b" "A0"));
+}
+
+TEST_F(WindowFixture, HeaderBoxIsPaddedWhenLeft)
+{
+    make();
+    w->txtHead[1]->setText("2");
+    w->FramingBoxLeft(w->txtHead[1], true);
+    EXPECT_EQ(w->txtHead[1]->text(), "02");
+    EXPECT_EQ(state.HeaderText, QByteArray("\x02"));
+    w->txtHead[1]->setText("00");
+    w->FramingBoxLeft(w->txtHead[1], true);
+    EXPECT_EQ(w->txtHead[1]->text(), "");
+}
+
+TEST_F(WindowFixture, ReceivedBytesShowInBothViews)
+{
+    make();
+    rs->injectReceived(QByteArray("\x02" "AB\x03\r\n"));
+    EXPECT_EQ(w->views().txtRxData->toPlainText(), QString::fromLatin1("\x02" "AB\x03\n"));
+    EXPECT_EQ(w->views().rtfRxData->toPlainText(), "[02]AB[03]\n");
+
+    // Views drop their first 16383 characters once they hold more than 49151.
+    w->views().clear();
+    w->views().ShowTxtData(QString(50000, u'x'));
+    w->views().ShowTxtData("y");
+    EXPECT_EQ(w->views().txtRxData->toPlainText().size(), 50000 - 16383 + 1);
+}
+
+TEST_F(WindowFixture, TypingOnAnyControlFillsTheTransmitBox)
+{
+    make();
+    QTest::keyClicks(w->views().txtRxData, "hi");
+    EXPECT_EQ(w->txtTxData->text(), "hi");
+}
+
+TEST_F(WindowFixture, ShiftCtrlShowsTheHelpStripAndSpeedKeysReopen)
+{
+    state.settings.SerialSettings = "19200,N,8,1";
+    make();
+    // As the platform reports it: Ctrl pressed while Shift is held.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier);
+    QApplication::sendEvent(w->txtTxData, &press);
+    EXPECT_FALSE(w->picHelp->isHidden());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+    QApplication::sendEvent(w->txtTxData, &release);
+    EXPECT_TRUE(w->picHelp->isHidden());
+
+    QTest::keyClick(w.get(), Qt::Key_Backslash, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
+    EXPECT_EQ(rs->settings(), "38400,N,8,1");
+    EXPECT_EQ(state.LinkState, "OK");
+    QTest::keyClick(w.get(), Qt::Key_4, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(state.settings.SerialSettings, "115200,N,8,1");
+}
+
+TEST_F(WindowFixture, CloseIsRefusedWhileBusyAndDropsAPendingSerialLinkFirst)
+{
+    make();
+    state.MacroRunning = true;
+    EXPECT_FALSE(w->close());
+    state.MacroRunning = false;
+
+    rs->setOutBufferCount(5);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_FALSE(rs->isOpen());
+    EXPECT_TRUE(w->close());
+}

@@ -1,0 +1,233 @@
+#include "fakelinkview.h"
+
+#include "app/appstate.h"
+#include "app/eventpump.h"
+#include "link/fakeserialport.h"
+#include "link/linkcontrol.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LinkFixture : ::testing::Test {
+    AppState state;
+    FakeLinkView view;
+    FakeSerialPort* rs = nullptr;
+    FakeSerialPort* usb = nullptr;
+    std::unique_ptr<LinkControl> link;
+
+    void make()
+    {
+        auto r = std::make_unique<FakeSerialPort>();
+        auto u = std::make_unique<FakeSerialPort>();
+        rs = r.get();
+        usb = u.get();
+        link = std::make_unique<LinkControl>(state, view, std::move(r), std::move(u));
+    }
+};
+
+} // namespace
+
+TEST(PortPanel, SettingsTextSplitFromItsEnd)
+{
+    struct Case { const char* text; const char* speed; const char* parity; const char* data; const char* stop; };
+    const Case cases[] = {
+        {"9600,N,8,1", "9600", "None", "8", "1"},
+        {"9600,E,7,1.5", "9600", "Even", "7", "1.5"},
+        {"115200,o,8,2", "115200", "Odd", "8", "2"},
+        {"38400,M,7,2", "38400", "Mark", "7", "2"},
+        {"1200,s,8,1", "1200", "Space", "8", "1"},
+        {"", "", "", "", ""},          // odd texts never read outside themselves
+        {"x", "", "", "", "x"},
+    };
+    for (const auto& c : cases) {
+        PortInfo info;
+        SplitSettingsForPanel(QString::fromLatin1(c.text), info);
+        EXPECT_EQ(info.speed, c.speed) << c.text;
+        EXPECT_EQ(info.parity, c.parity) << c.text;
+        EXPECT_EQ(info.dataBits, c.data) << c.text;
+        EXPECT_EQ(info.stopBits, c.stop) << c.text;
+    }
+    EXPECT_EQ(NormaliseDottedAddress("192.168.001.010"), "192.168.1.10");
+    EXPECT_EQ(NormaliseDottedAddress("reader.local"), "reader.local");
+}
+
+TEST_F(LinkFixture, Rs232OpenShowsStateSpeedItemsAndPanel)
+{
+    struct Case { const char* frame; bool c9600; bool c115k; };
+    const Case cases[] = {{"115200,N,8,1", false, true}, {"19200,E,7,1", false, false}, {"9600,N,8,1", true, false}};
+    for (const auto& c : cases) {
+        state.settings.SerialSettings = c.frame;
+        state.settings.ComPortNumber = 3;
+        make();
+        link->fncRS232_Open();
+        EXPECT_EQ(state.LinkState, "OK");
+        EXPECT_EQ(view.tooltip, "RS232C Connect COM3");
+        EXPECT_EQ(view.checkedKind, 0);
+        EXPECT_TRUE(view.speedEnabled);
+        EXPECT_EQ(view.check9600, c.c9600) << c.frame;
+        EXPECT_EQ(view.check115k, c.c115k) << c.frame;
+        EXPECT_TRUE(rs->rts());
+        EXPECT_TRUE(rs->dtr());
+        EXPECT_EQ(view.info.portName, "COM3");
+        EXPECT_EQ(view.info.state, "Connect");
+    }
+    rs->setOpenFails(true);
+    link->fncRS232_Open();
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(view.tooltip, "RS232C Disconnect COM3");
+    EXPECT_TRUE(view.errors.isEmpty());   // no message box for a serial open
+}
+
+TEST_F(LinkFixture, UsbAutomaticWalksReaderPortsInOrder)
+{
+    state.settings.InterfaceKind = 1;
+    state.settings.ComPortNumber = 0;
+    make();
+    const QList<int> readerPorts = {4, 7};
+    link->setPortFinder([&](int after, QString*) {
+        for (int p : readerPorts)
+            if (p > after)
+                return p;
+        return 0;
+    });
+    usb->setFailingPorts({4});
+    usb->setDsr(true);
+    link->fncUSB_Open();
+    EXPECT_EQ(usb->openAttempts(), QList<int>({4, 7}));
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(state.settings.ComPortNumber, 7);
+    EXPECT_EQ(view.tooltip, "USB Connect COM7 (AUTO)");
+
+    // No reader port at all; and a finder that cannot be loaded reports once.
+    link->fncUSB_Close();
+    state.settings.ComPortNumber = 0;
+    link->setPortFinder([](int, QString*) { return 0; });
+    link->fncUSB_Open();
+    EXPECT_EQ(view.tooltip, "USB Disconnect (AUTO)");
+    EXPECT_TRUE(view.errors.isEmpty());
+    link->setPortFinder([](int, QString* e) { *e = "Cannot load library Portscout"; return -1; });
+    link->fncUSB_Open();
+    EXPECT_EQ(view.errors, QStringList({"Cannot load library Portscout"}));
+    EXPECT_EQ(state.LinkState, "NG");
+}
+
+TEST_F(LinkFixture, UsbWithoutDsrIsClosedAgain)
+{
+    state.settings.InterfaceKind = 1;
+    state.settings.ComPortNumber = 5;
+    make();
+    usb->setDsr(false);
+    link->fncUSB_Open();
+    EXPECT_FALSE(usb->isOpen());
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(view.tooltip, "USB Disconnect COM5");
+}
+
+TEST_F(LinkFixture, VanishedSerialDeviceShowsTheLinkDown)
+{
+    state.settings.ComPortNumber = 2;
+    make();
+    link->fncRS232_Open();
+    ASSERT_EQ(state.LinkState, "OK");
+    rs->simulateLoss();
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(view.tooltip, "RS232C Disconnect COM2");
+}
+
+TEST_F(LinkFixture, TcpClientConnectsAndNoticesThePeerClosing)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemoteAddress = "127.000.000.001";
+    state.settings.TcpRemotePort = server.serverPort();
+    make();
+    link->fncTCPC_Open();
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(view.tooltip, "TCP Connect");
+    EXPECT_TRUE(state.TcpConnected);
+    EXPECT_EQ(view.title, QString("TCP [127.000.000.001:%1]").arg(server.serverPort()));
+    EXPECT_FALSE(view.lampsEnabled);
+
+    ASSERT_TRUE(EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 2000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    peer->close();
+    EXPECT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "NG"; }, 3000));
+    EXPECT_EQ(view.tooltip, "TCP Disconnect");
+    EXPECT_FALSE(state.TcpConnected);
+}
+
+TEST_F(LinkFixture, TcpClientToAClosedPortEndsDown)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemoteAddress = "127.0.0.1";
+    state.settings.TcpRemotePort = port;
+    state.settings.DevelopMode = 1;
+    make();
+    link->fncTCPC_Open();
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(view.tooltip, "TCP Disconnect");
+    EXPECT_EQ(link->wsTCP()->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(LinkFixture, UdpAndServersOpenOnLoopback)
+{
+    state.settings.InterfaceKind = 4;
+    state.settings.UdpRemoteAddress = "127.0.0.1";
+    make();
+    link->fncUDP_Open();
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(view.tooltip, "UDP Connect");
+    EXPECT_EQ(view.title, "UDP [127.0.0.1:49460]");
+    link->fncUDP_Close();
+    EXPECT_EQ(view.tooltip, "UDP Disconnect");
+
+    state.settings.InterfaceKind = 5;
+    link->barcodePort = 0;
+    link->imagePort = 0;
+    link->fncTCPS_Open();
+    EXPECT_EQ(view.tooltip, "TCP Server Opened");
+    EXPECT_TRUE(link->wsBAR0()->isListening());
+    link->fncTCPS_Close();
+    EXPECT_EQ(view.tooltip, "TCP Server Closed");
+    EXPECT_TRUE(state.TransferAbort);
+
+    link->barcodePort = 27120;
+    link->imagePort = 27120;
+    link->fncTCPS_Open();
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(view.tooltip, "TCP Server Closed");
+    EXPECT_FALSE(link->wsBAR0()->isListening());
+    EXPECT_EQ(view.barcodeCaption, "Barcode (27120)");
+}
+
+TEST_F(LinkFixture, SetupMenuKindsAndSpeedChange)
+{
+    state.settings.ComPortNumber = 3;
+    make();
+    link->fncRS232_Open();
+    link->selectKind(1);
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(state.settings.ComPortNumber, 0);
+    link->selectKind(0);
+    EXPECT_EQ(state.settings.ComPortNumber, 1);
+
+    link->changeSpeed("115200");
+    EXPECT_EQ(state.settings.SerialSettings, "115200,N,8,1");
+    EXPECT_EQ(rs->settings(), "115200,N,8,1");
+    EXPECT_EQ(state.LinkState, "OK");
+
+    link->clickLamp(3);
+    EXPECT_FALSE(rs->rts());
+    link->clickLamp(1);
+    EXPECT_FALSE(rs->dtr());
+    link->clickLamp(0);   // DSR is an input: nothing happens
+}
