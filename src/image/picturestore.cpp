@@ -1,0 +1,53 @@
+#include "image/picturestore.h"
+
+#include "app/appstate.h"
+#include "image/bitmapfile.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPointer>
+
+BitmapPrompts BitmapPrompts::Interactive(QWidget* parent)
+{
+    BitmapPrompts p;
+    QPointer<QWidget> owner(parent);
+    p.chooseFile = [owner](const FileRequest& r) {
+        // Overwriting is asked by the save operation itself, with its own wording.
+        if (r.save)
+            return QFileDialog::getSaveFileName(owner, r.title, QString(), r.filter, nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getOpenFileName(owner, r.title, QString(), r.filter);
+    };
+    p.message = [owner](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+        QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, owner);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    };
+    return p;
+}
+
+PictureStore::PictureStore(AppState& state, BitmapPrompts prompts) : m_state(state), m_prompts(std::move(prompts)) {}
+
+bool PictureStore::fncSaveDIB(const QString& file, int viewer)
+{
+    const QByteArray& bytes = (viewer >= 0 && viewer <= 2) ? m_state.ImageBytes[viewer] : m_state.CaptureBuffer;
+    return save(file, bytes);
+}
+
+bool PictureStore::fncSaveDIBChannel(const QString& file, int channel)
+{
+    const QByteArray& bytes = (channel >= 1 && channel <= 64) ? m_state.ImageBytes[channel - 1] : m_state.CaptureBuffer;
+    return save(file, bytes);
+}
+
+bool PictureStore::save(const QString& file, const QByteArray& bytes)
+{
+    // The old file is replaced only by a complete new one; removing it first, as a plain
+    // write would need, could lose it to a failing disk.
+    bool created = false;
+    QString error;
+    if (WriteWholeFile(file, bytes, &created, &error))
+        return true;
+    if (created && m_prompts.message)
+        m_prompts.message(QMessageBox::NoIcon, QStringLiteral("fncSaveDIB - ") + error, QMessageBox::Ok);
+    return false;
+}

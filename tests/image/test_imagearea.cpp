@@ -1,0 +1,293 @@
+#include "app/appstate.h"
+#include "bmpmaker.h"
+#include "image/bitmapfile.h"
+#include "image/imagearea.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Scripted answers for the dialogs and message boxes, with a record of what was asked.
+struct Script {
+    std::deque<QString> files;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::vector<BitmapPrompts::FileRequest> dialogs;
+    std::vector<std::pair<QMessageBox::Icon, QString>> messages;
+
+    BitmapPrompts prompts()
+    {
+        BitmapPrompts p;
+        p.chooseFile = [this](const BitmapPrompts::FileRequest& r) {
+            dialogs.push_back(r);
+            if (files.empty())
+                return QString();
+            QString f = files.front();
+            files.pop_front();
+            return f;
+        };
+        p.message = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
+            messages.emplace_back(icon, text);
+            if (answers.empty())
+                return QMessageBox::Ok;
+            auto a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        return p;
+    }
+};
+
+class ImageAreaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPictureStores(state);
+        area = std::make_unique<ImageArea>(state, nullptr, script.prompts());
+        area->resize(600, 400);
+        area->show();
+    }
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString writeBmp(const char* name, const QByteArray& bytes)
+    {
+        WriteRaw(file(name), bytes);
+        return file(name);
+    }
+
+    QTemporaryDir dir;
+    AppState state;
+    Script script;
+    std::unique_ptr<ImageArea> area;
+};
+
+} // namespace
+
+TEST_F(ImageAreaTest, ControlsCarryTheirNames)
+{
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NE(area->findChild<BitmapViewer*>(QString("imgBitmap%1").arg(k)), nullptr);
+        EXPECT_NE(area->findChild<QLabel*>(QString("lblBitmap%1").arg(k)), nullptr);
+    }
+    EXPECT_EQ(area->findChild<QPushButton*>("cmdBitmapSave")->text(), "Save Image");
+    EXPECT_EQ(area->findChild<QPushButton*>("cmdBitmapLoad")->text(), "Load Image");
+}
+
+TEST_F(ImageAreaTest, LoadFillsStoresLabelsAndTags)
+{
+    const QByteArray bmp = BmpMaker::Make(33, 17, 8, true);
+    area->CurrentSizeOption = [] { return 2; };
+    int redrawn = -1;
+    area->RedrawMarks = [&](int k) { redrawn = k; };
+    EXPECT_EQ(area->fncBitmapLoad2(1, writeBmp("in.bmp", bmp)), 0);
+
+    EXPECT_EQ(state.ImageBytes[1], bmp);
+    EXPECT_EQ(state.CaptureBuffer, bmp);
+    EXPECT_EQ(area->lblBitmap[1]->text(), "33 x 17");   // top-down: height shown positive
+    EXPECT_EQ(area->lblBitmap[1]->property("tag").toString(), "2");
+    EXPECT_EQ(area->imgBitmap[1]->property("tag").toInt(), 8);
+    EXPECT_EQ(state.ImageInfo[1].width, 33);
+    EXPECT_EQ(state.ImageInfo[1].height, 17);
+    EXPECT_EQ(state.ImageHeight, 17);
+    EXPECT_EQ(state.ImageBits, 8);
+    EXPECT_EQ(redrawn, 1);
+    EXPECT_EQ(area->imgBitmap[1]->picture().size(), QSize(33, 17));
+    EXPECT_TRUE(area->imgBitmap[1]->isVisible());
+}
+
+TEST_F(ImageAreaTest, MultiViewerLoadTouchesNoViewerStore)
+{
+    const QByteArray bmp = BmpMaker::Make(8, 8, 24);
+    area->fncBitmapLoad2(3, writeBmp("m.bmp", bmp));
+    EXPECT_EQ(state.CaptureBuffer, bmp);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(state.ImageBytes[k].size(), 1);
+    EXPECT_EQ(state.ImageInfo[3].width, 8);
+
+    area->fncBitmapLoad2(-1, file("m.bmp"));   // nothing at all
+    area->fncBitmapLoad(-1);
+    EXPECT_TRUE(script.dialogs.empty());
+}
+
+TEST_F(ImageAreaTest, UnusableFilesChangeNothing)
+{
+    const QByteArray good = BmpMaker::Make(4, 4, 24);
+    area->fncBitmapLoad2(0, writeBmp("good.bmp", good));
+    QImage png(5, 5, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    ASSERT_TRUE(png.save(file("p.png"), "PNG"));
+    writeBmp("broken.bmp", QByteArray("BM but nothing else"));
+
+    for (const char* name : {"p.png", "broken.bmp", "absent.bmp"}) {
+        area->fncBitmapLoad2(0, file(name));
+        EXPECT_EQ(state.ImageBytes[0], good) << name;
+        EXPECT_EQ(area->lblBitmap[0]->text(), "4 x 4") << name;
+    }
+}
+
+TEST_F(ImageAreaTest, LoadIntoImage3ThenSaveWritesTheLoadedBytes)
+{
+    const QByteArray bmp = BmpMaker::Make(21, 9, 24, false, 7);
+    script.files = {writeBmp("source.bmp", bmp), file("out.BMP")};
+    area->SetSelectedViewer(2);
+    area->cmdBitmapLoad->click();
+    area->cmdBitmapSave->click();
+
+    ASSERT_EQ(script.dialogs.size(), 2u);
+    EXPECT_EQ(script.dialogs[0].title, "Load Image");
+    EXPECT_FALSE(script.dialogs[0].save);
+    EXPECT_EQ(script.dialogs[1].title, "Save Image");
+    EXPECT_TRUE(script.dialogs[1].save);
+    EXPECT_EQ(ReadAll(file("out.BMP")), bmp);
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(ImageAreaTest, LoadedBytesAreKeptEvenWhenTheHeaderSizeIsWrong)
+{
+    for (uint32_t declared : {0u, 10u, 1u << 30}) {
+        QByteArray bmp = BmpMaker::Make(6, 6, 8);
+        BmpMaker::Put32(bmp, 2, declared);
+        script.files = {file("out.BMP")};
+        area->fncBitmapLoad2(0, writeBmp("odd.bmp", bmp));
+        QFile::remove(file("out.BMP"));
+        area->fncBitmapSave(0);
+        EXPECT_EQ(ReadAll(file("out.BMP")), bmp) << declared;
+    }
+}
+
+TEST_F(ImageAreaTest, ReceivedPictureSavesByteForByteAndYesReplacesCompletely)
+{
+    // A 1/8 picture as a capture leaves it: store, size label.
+    const QByteArray received = BmpMaker::Make(160, 128, 8);
+    state.ImageBytes[0] = received;
+    area->SetSizeLabel(0, 160, 128, 3);
+    WriteRaw(file("pic.BMP"), QByteArray(received.size() * 3, 'z'));
+    script.files = {file("pic.BMP")};
+    script.answers = {QMessageBox::Yes};
+    area->fncBitmapSave(0);
+
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].first, QMessageBox::Question);
+    EXPECT_EQ(script.messages[0].second, file("pic.BMP") + " is overwrite?");
+    EXPECT_EQ(ReadAll(file("pic.BMP")), received);
+}
+
+TEST_F(ImageAreaTest, OverwriteAnswers)
+{
+    state.ImageBytes[1] = BmpMaker::Make(3, 3, 24);
+    area->SetSizeLabel(1, 3, 3, 0);
+    WriteRaw(file("old.BMP"), "OLD");
+
+    // Cancel: the old file stays as it was and no second dialog opens.
+    script.files = {file("old.BMP")};
+    script.answers = {QMessageBox::Cancel};
+    area->fncBitmapSave(1);
+    EXPECT_EQ(script.dialogs.size(), 1u);
+    EXPECT_EQ(ReadAll(file("old.BMP")), "OLD");
+
+    // No: the dialog again; cancelling it writes nothing.
+    script.dialogs.clear();
+    script.files = {file("old.BMP")};
+    script.answers = {QMessageBox::No};
+    area->fncBitmapSave(1);
+    EXPECT_EQ(script.dialogs.size(), 2u);
+    EXPECT_EQ(ReadAll(file("old.BMP")), "OLD");
+
+    // No, then another name: that one is written.
+    script.files = {file("old.BMP"), file("new.BMP")};
+    script.answers = {QMessageBox::No};
+    area->fncBitmapSave(1);
+    EXPECT_EQ(ReadAll(file("old.BMP")), "OLD");
+    EXPECT_EQ(ReadAll(file("new.BMP")), state.ImageBytes[1]);
+}
+
+TEST_F(ImageAreaTest, SavingAViewerWithoutPictureOnlyWarns)
+{
+    area->fncBitmapSave(0);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].first, QMessageBox::Warning);
+    EXPECT_EQ(script.messages[0].second, "Cannot save because of no image");
+    EXPECT_TRUE(script.dialogs.empty());
+}
+
+TEST_F(ImageAreaTest, SaveOfAnotherViewerIgnoresTheSelection)
+{
+    // The histogram window saves its second picture while Image1 is selected.
+    state.ImageBytes[0] = "first";
+    state.ImageBytes[1] = BmpMaker::Make(2, 2, 24);
+    area->SetSizeLabel(0, 2, 2, 0);
+    area->SetSizeLabel(1, 2, 2, 0);
+    area->SetSelectedViewer(0);
+    script.files = {file("h.BMP")};
+    area->fncBitmapSave(1);
+    EXPECT_EQ(ReadAll(file("h.BMP")), state.ImageBytes[1]);
+}
+
+TEST_F(ImageAreaTest, MenuSaveOnlyWhileTheButtonIsEnabled)
+{
+    area->cmdBitmapSave->setEnabled(false);
+    area->SaveImageMenu();
+    EXPECT_TRUE(script.messages.empty());
+    area->cmdBitmapSave->setEnabled(true);
+    area->SaveImageMenu();
+    EXPECT_EQ(script.messages.size(), 1u);   // no image
+}
+
+struct FitCase {
+    int picW, picH;
+    QSize expected;
+};
+
+class ImageAreaFit : public ImageAreaTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(ImageAreaFit, StretchKeepsTheAspectRatioWithinTheArea)
+{
+    area->viewArea()->setFixedSize(400, 300);
+    area->resize(600, 500);
+    const FitCase c = GetParam();
+    area->fncBitmapLoad2(0, writeBmp("f.bmp", BmpMaker::Make(c.picW, c.picH, 24)));
+    EXPECT_EQ(area->imgBitmap[0]->size(), c.expected);
+    area->imgBitmap[0]->Stretch = false;
+    area->FitViewer(0);
+    EXPECT_EQ(area->imgBitmap[0]->size(), QSize(c.picW, c.picH));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ImageAreaFit,
+                         ::testing::Values(FitCase{200, 100, QSize(400, 200)}, FitCase{100, 200, QSize(150, 300)},
+                                           FitCase{40, 30, QSize(400, 300)}));
+
+TEST_F(ImageAreaTest, DropLoadsTheFirstFileOnlyInSingleMode)
+{
+    const QByteArray a = BmpMaker::Make(5, 4, 24);
+    const QByteArray b = BmpMaker::Make(9, 9, 24);
+    const QList<QUrl> urls{QUrl::fromLocalFile(writeBmp("a.bmp", a)), QUrl::fromLocalFile(writeBmp("b.bmp", b))};
+    area->SetSelectedViewer(1);
+    auto drop = [&] { return area->DropFiles(urls); };
+    bool single = false;
+    area->DropLoadAllowed = [&] { return single; };
+    EXPECT_FALSE(drop());
+    EXPECT_EQ(state.ImageBytes[1].size(), 1);
+    single = true;
+    EXPECT_TRUE(drop());
+    EXPECT_EQ(state.ImageBytes[1], a);
+}
