@@ -61,7 +61,7 @@ private:
 
     QSerialPort m_port;
     QTimer m_linePoll;
-    int m_number = 0;
+    int m_number = 1;   // a new port is COM1 until told otherwise
     QString m_settings = QStringLiteral("9600,N,8,1");
     int m_handshaking = 0;
     QString m_openPath;

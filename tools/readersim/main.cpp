@@ -1,0 +1,153 @@
+// readersim: plays a barcode reader on a pseudo-terminal, TCP and UDP, on loopback only.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "readersimulator.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// "127.0.0.1:27110", ":27110", "27110" or "off". Any host but loopback is refused: the
+// simulator never listens beyond this machine.
+bool parseEndpoint(const QString& text, quint16 defaultPort, bool& enabled, quint16& port, QString& error)
+{
+    enabled = true;
+    port = defaultPort;
+    if (text.isEmpty())
+        return true;
+    if (text == QLatin1String("off")) {
+        enabled = false;
+        return true;
+    }
+    QString host = QStringLiteral("127.0.0.1");
+    QString portText = text;
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        host = text.left(colon);
+        portText = text.mid(colon + 1);
+    }
+    if (!host.isEmpty() && host != QLatin1String("127.0.0.1") && host != QLatin1String("localhost")) {
+        error = QStringLiteral("%1: only 127.0.0.1 is allowed").arg(text);
+        return false;
+    }
+    bool ok = false;
+    const uint value = portText.toUInt(&ok);
+    if (!ok || value > 65535) {
+        error = QStringLiteral("%1: bad port").arg(text);
+        return false;
+    }
+    port = quint16(value);
+    return true;
+}
+
+void say(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("readersim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays a barcode reader on loopback: TCP, UDP and a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption tcpOpt(QStringLiteral("tcp"),
+        QStringLiteral("TCP endpoint 127.0.0.1:PORT (0 = any free port, off = none). Default 127.0.0.1:27110."),
+        QStringLiteral("addr:port"));
+    const QCommandLineOption udpOpt(QStringLiteral("udp"),
+        QStringLiteral("UDP endpoint 127.0.0.1:PORT (0 = any free port, off = none). Default 127.0.0.1:49460."),
+        QStringLiteral("addr:port"));
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Also play the reader on a pseudo-terminal."));
+    const QCommandLineOption linkOpt(QStringLiteral("pty-link"),
+        QStringLiteral("Pseudo-terminal, with a symlink PATH to its device (e.g. ~/.config/Veltrim/ports/COM5)."),
+        QStringLiteral("path"));
+    const QCommandLineOption ackOpt(QStringLiteral("ack"), QStringLiteral("Start in ACK mode."));
+    const QCommandLineOption noEchoOpt(QStringLiteral("no-echo"),
+        QStringLiteral("Answer unknown commands with OK instead of echoing them."));
+    const QCommandLineOption macOpt(QStringLiteral("mac"),
+        QStringLiteral("Last three MAC bytes, XX-XX-XX."), QStringLiteral("tail"));
+    parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt});
+    parser.process(app);
+
+    bool tcpOn = true, udpOn = true;
+    quint16 tcpPort = 0, udpPort = 0;
+    QString error;
+    if (!parseEndpoint(parser.value(tcpOpt), ReaderSimulator::kDefaultTcpPort, tcpOn, tcpPort, error)
+        || !parseEndpoint(parser.value(udpOpt), ReaderSimulator::kDefaultUdpPort, udpOn, udpPort, error)) {
+        std::fprintf(stderr, "readersim: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    ReaderSimulator sim;
+    sim.setAckMode(parser.isSet(ackOpt));
+    sim.setEcho(!parser.isSet(noEchoOpt));
+    if (parser.isSet(macOpt))
+        sim.setMacTail(parser.value(macOpt));
+
+    if (parser.isSet(ptyOpt) || parser.isSet(linkOpt)) {
+        if (!sim.openPty(&error)) {
+            std::fprintf(stderr, "readersim: pseudo-terminal: %s\n", qPrintable(error));
+            return 1;
+        }
+        say(QStringLiteral("pty %1").arg(sim.ptySlavePath()));
+        if (parser.isSet(linkOpt)) {
+            const QString link = QDir::cleanPath(parser.value(linkOpt).replace(
+                QRegularExpression(QStringLiteral("^~(?=/|$)")), QDir::homePath()));
+            QDir().mkpath(QFileInfo(link).absolutePath());
+            if (!sim.linkPty(link, &error)) {
+                std::fprintf(stderr, "readersim: %s\n", qPrintable(error));
+                return 1;
+            }
+            say(QStringLiteral("link %1 -> %2").arg(link, sim.ptySlavePath()));
+        }
+    }
+    if (tcpOn) {
+        if (!sim.listenTcp(tcpPort, &error)) {
+            std::fprintf(stderr, "readersim: TCP 127.0.0.1:%u: %s\n", tcpPort, qPrintable(error));
+            return 1;
+        }
+        say(QStringLiteral("tcp 127.0.0.1:%1").arg(sim.tcpPort()));
+    }
+    if (udpOn) {
+        if (!sim.bindUdp(udpPort, &error)) {
+            std::fprintf(stderr, "readersim: UDP 127.0.0.1:%u: %s\n", udpPort, qPrintable(error));
+            return 1;
+        }
+        say(QStringLiteral("udp 127.0.0.1:%1").arg(sim.udpPort()));
+    }
+    say(QStringLiteral("ready"));
+
+    // Ctrl+C and kill end the loop normally so the symlink is removed on the way out.
+    if (::pipe(g_signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGHUP, onSignal);
+    }
+    const int rc = app.exec();
+    sim.closeAll();
+    return rc;
+}

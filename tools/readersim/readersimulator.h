@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+
+// A barcode reader in software, for trying and testing the workbench without hardware.
+// It listens on a pseudo-terminal, on TCP and on UDP, all on loopback only. Commands are
+// separated by CR or LF (the workbench frames them CR + command + CR by default, several may
+// come in one write; empty ones are ignored). Every reply is header + text + terminator,
+// header empty and terminator CR by default.
+//
+// Commands it knows (case does not matter):
+//   ?ver          version report, longer than 10 bytes, containing "Sys"
+//   ?netstat      fixed columns: the connection state from column 51 ("ESTABLISHED" while a
+//                 TCP client is connected, else "LISTEN")
+//   ?who          fixed columns: TCP port in columns 17-21, last three MAC bytes in 59-66
+//   ?             "OK"
+//   ?LAN          the network settings in one line
+//   ORVANEMAC=02-7B-C4-XX-XX-XX,...   takes the last three bytes as its MAC; "OK" (or "NG")
+//   SET=..., WSETS, RESET, BAUD=..., FRAME=...   "OK"
+//   SIM:CTRL      a reply with control bytes: 02 'A' 'B' 03 1B 06 00 7F, then the terminator
+//   SIM:SJIS      the Shift-JIS text 日本語 in two writes, the first ending with the lead
+//                 byte of the second character
+//   SIM:LINES=n   n lines "LINE1".."LINEn", each with the terminator, in one write
+//   SIM:FLOOD=n   about n bytes of text lines in one go
+//   SIM:ACK=1|0   ACK mode on/off; SIM:ECHO=1|0 echo mode on/off (both reply "OK")
+//   SIM:BYE       drops the link it came on (TCP: disconnects; pty: closes the master)
+// Anything else is echoed back (echo mode, the default) or answered "OK".
+//
+// ACK mode: the reader expects one ACK (0x06) for every terminator it sends on the pty or
+// TCP. ACK bytes are taken out of the incoming stream wherever they appear and counted.
+class ReaderSimulator : public QObject {
+    Q_OBJECT
+public:
+    enum class Link { Pty, Tcp, Udp };
+    Q_ENUM(Link)
+
+    struct Command {
+        Link link;
+        QByteArray text;
+    };
+
+    static constexpr quint16 kDefaultTcpPort = 27110;
+    static constexpr quint16 kDefaultUdpPort = 49460;
+
+    explicit ReaderSimulator(QObject* parent = nullptr);
+    ~ReaderSimulator() override;
+
+    // --- links; every socket is bound to 127.0.0.1, port 0 picks a free one ---
+    bool listenTcp(quint16 port = kDefaultTcpPort, QString* error = nullptr);
+    bool bindUdp(quint16 port = kDefaultUdpPort, QString* error = nullptr);
+    quint16 tcpPort() const;   // 0 when not listening
+    quint16 udpPort() const;   // 0 when not bound
+    int tcpClientCount() const;
+    void disconnectTcpClients();
+
+    // Makes a pty pair and plays the reader on its master. The slave stays open here too, so
+    // the workbench may close and reopen it as often as it likes.
+    bool openPty(QString* error = nullptr);
+    // Plays the reader on a pty master the caller made (not closed by the simulator).
+    bool attachPtyMaster(int masterFd);
+    QString ptySlavePath() const;
+    // A symlink at linkPath naming the slave device (e.g. a COMn entry of the ports folder).
+    bool linkPty(const QString& linkPath, QString* error = nullptr);
+    // Closes the pty (the workbench sees its device go away) and removes the symlink.
+    void closePty();
+    void closeAll();
+
+    // --- behaviour ---
+    void setEcho(bool on) { m_echo = on; }
+    bool echo() const { return m_echo; }
+    void setAckMode(bool on) { m_ackMode = on; }
+    bool ackMode() const { return m_ackMode; }
+    void setReplyHeader(const QByteArray& header) { m_header = header; }
+    QByteArray replyHeader() const { return m_header; }
+    void setReplyTerminator(const QByteArray& terminator) { m_terminator = terminator; }
+    QByteArray replyTerminator() const { return m_terminator; }
+    // Bytes that end a command; CR and LF by default.
+    void setCommandSeparators(const QByteArray& separators) { m_separators = separators; }
+    void setVersionReport(const QByteArray& report) { m_version = report; }
+    QByteArray versionReport() const { return m_version; }
+    // Last three bytes of the MAC address, "XX-XX-XX".
+    void setMacTail(const QString& tail) { m_macTail = tail; }
+    QString macTail() const { return m_macTail; }
+    // Pause between the two writes of a split reply, so they arrive as two chunks.
+    void setSplitDelayMs(int ms) { m_splitDelayMs = ms; }
+
+    // --- what happened ---
+    QList<Command> commands() const { return m_commands; }
+    QList<QByteArray> commandTexts() const;
+    // Every byte received on the link, ACKs included, in order.
+    QByteArray rawReceived(Link link) const { return m_raw.value(int(link)); }
+    int acksReceived() const { return m_acksReceived; }
+    // Terminators sent while ACK mode was on (what should have been acknowledged).
+    int terminatorsSent() const { return m_terminatorsSent; }
+    void clearLog();
+
+    // Writes bytes unframed to every connected pty/TCP peer (unsolicited data).
+    void sendToAll(const QByteArray& bytes);
+
+    // The fixed-column texts (without header and terminator).
+    static QByteArray netstatText(quint16 tcpPort, quint16 peerPort);
+    static QByteArray whoText(quint16 tcpPort, const QString& macTail);
+    static QByteArray shiftJisFirstPart();
+    static QByteArray shiftJisSecondPart();
+
+signals:
+    void commandReceived(ReaderSimulator::Link link, const QByteArray& command);
+    void ptyClosed();
+
+private:
+    struct Peer {
+        Link link = Link::Pty;
+        QPointer<QTcpSocket> socket;
+        QHostAddress address;
+        quint16 port = 0;
+        int ptyGeneration = 0;
+    };
+
+    void onNewTcpConnection();
+    void onTcpReadyRead(QTcpSocket* socket);
+    void onUdpReadyRead();
+    void onPtyReadable();
+    void flushPty();
+    void consume(const Peer& peer, QByteArray& buffer, const QByteArray& bytes, bool wholeMessage);
+    void handleCommand(const Peer& peer, const QByteArray& command);
+    void reply(const Peer& peer, const QByteArray& text);
+    void writeTo(const Peer& peer, const QByteArray& bytes);
+    bool peerAlive(const Peer& peer) const;
+    void dropPeer(const Peer& peer);
+    void startPty(int masterFd, int slaveFd, bool owned);
+
+    QTcpServer* m_tcpServer = nullptr;
+    QUdpSocket* m_udp = nullptr;
+    QHash<QTcpSocket*, QByteArray> m_tcpBuffers;
+
+    int m_ptyMaster = -1;
+    int m_ptySlave = -1;
+    bool m_ptyOwned = false;
+    int m_ptyGeneration = 0;
+    QString m_ptySlavePath;
+    QString m_ptyLink;
+    QSocketNotifier* m_ptyReadNotifier = nullptr;
+    QSocketNotifier* m_ptyWriteNotifier = nullptr;
+    QTimer* m_ptyRetry = nullptr;
+    QByteArray m_ptyIn;
+    QByteArray m_ptyOut;
+
+    bool m_echo = true;
+    bool m_ackMode = false;
+    QByteArray m_header;
+    QByteArray m_terminator = QByteArray("\r");
+    QByteArray m_separators = QByteArray("\r\n");
+    QByteArray m_version = QByteArray("ReaderSim SysVer 1.05.00 Boot 1.00");
+    QString m_macTail = QStringLiteral("00-2A-0B");
+    int m_splitDelayMs = 100;
+
+    QList<Command> m_commands;
+    QHash<int, QByteArray> m_raw;
+    int m_acksReceived = 0;
+    int m_terminatorsSent = 0;
+};
