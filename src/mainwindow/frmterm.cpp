@@ -5,13 +5,19 @@
 #include "app/eventpump.h"
 #include "app/frmabout.h"
 #include "app/programpaths.h"
+#include "image/bitmapfile.h"
+#include "image/imagearea.h"
 #include "link/framing.h"
 #include "link/portscoutclient.h"
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
 #include "link/transmitpath.h"
+#include "mainwindow/imagecounter.h"
+#include "mainwindow/imagefolderlabel.h"
 #include "mainwindow/linkpictures.h"
+#include "mainwindow/logfile.h"
 #include "mainwindow/portinfopanel.h"
+#include "mainwindow/progresspanel.h"
 #include "mainwindow/rxviews.h"
 
 #include <QAction>
@@ -25,6 +31,8 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFontDialog>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,6 +105,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     usb->setObjectName(QStringLiteral("comUSB"));
 
     m_state.HexCaptureStream.clear();
+    ResetPictureStores(m_state);
     m_state.HeaderText = "\r";
     m_state.TerminatorText = "\r";
     m_state.ReplyCapture = 0;
@@ -134,6 +143,23 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
         return *r;
     });
     m_tx = std::make_unique<TransmitPath>(m_state, *m_link, [this](const QString& t) { m_views->showBoth(t); });
+
+    logFile = new LogFile(CodePage::forSystem(m_state.settings.JapaneseSystem), LogFile::standardUi(this), this);
+    m_views->logWriter = [this](const QString& shown) { logFile->write(shown); };
+    connect(logFile, &LogFile::captionSuffixChanged, this, [this](const QString& suffix) {
+        m_logSuffix = suffix;
+        setWindowTitle(m_appTitle + m_logSuffix);
+    });
+    connect(logFile, &LogFile::openChanged, mnuLog, &QAction::setChecked);
+    connect(mnuLog, &QAction::triggered, logFile, [this] {
+        mnuLog->setChecked(logFile->isOpen());
+        logFile->toggle();
+    });
+
+    // Tool windows stay loaded, hidden, for the life of the main window.
+    hexTool = new frmHEX(m_state, *this, this);
+    hexTool->setWindowFlag(Qt::Window);
+    hexTool->hide();
     wireLink();
     watchPowerResume();
 
@@ -149,6 +175,10 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
         if (screen->availableGeometry().height() * 15 <= 9000)
             setWindowState(windowState() | Qt::WindowMaximized);
     }
+
+    if (m_state.settings.QuoddlexMode == 1)
+        picProduct->show();
+    fraFILE->move(0, 0);
 
     qApp->installEventFilter(this);
     m_link->fncComm_Open();
@@ -166,9 +196,9 @@ void frmTerm::buildMenus()
 {
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    QAction* log = mnuFile->addAction(QStringLiteral("&Log..."));
-    log->setObjectName(QStringLiteral("mnuLog"));
-    log->setEnabled(false);
+    mnuLog = mnuFile->addAction(QStringLiteral("&Log..."));
+    mnuLog->setObjectName(QStringLiteral("mnuLog"));
+    mnuLog->setCheckable(true);
     mnuTransfer = mnuFile->addAction(QStringLiteral("&Transfer"));
     mnuTransfer->setObjectName(QStringLiteral("mnuTransfer"));
     mnuTransfer->setEnabled(false);
@@ -181,7 +211,7 @@ void frmTerm::buildMenus()
     mnuView->setObjectName(QStringLiteral("mnuView"));
     QAction* font = mnuView->addAction(QStringLiteral("&Font"));
     font->setObjectName(QStringLiteral("mnuFont"));
-    font->setEnabled(false);
+    connect(font, &QAction::triggered, this, &frmTerm::SubSelectFont);
     mnuShowControlCode = mnuView->addAction(QStringLiteral("Show &Control Code"));
     mnuShowControlCode->setObjectName(QStringLiteral("mnuShowControlCode"));
     mnuShowControlCode->setCheckable(true);
@@ -238,7 +268,12 @@ void frmTerm::buildMenus()
 
     mnuBitmap = menuBar()->addMenu(QStringLiteral("&Bitmap"));
     mnuBitmap->setObjectName(QStringLiteral("mnuBitmap"));
-    for (const char* item : {"Capture Image", "Save &Image", "&Single", "&Multi"})
+    mnuBitmap->addAction(QStringLiteral("Capture Image"))->setEnabled(false);
+    mnuSaveImage = mnuBitmap->addAction(QStringLiteral("Save &Image"));
+    mnuSaveImage->setObjectName(QStringLiteral("mnuSaveImage"));
+    connect(mnuSaveImage, &QAction::triggered, this, [this] { picImage->SaveImageMenu(); });
+    mnuBitmap->addSeparator();
+    for (const char* item : {"&Single", "&Multi", "1/&8"})
         mnuBitmap->addAction(QString::fromLatin1(item))->setEnabled(false);
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -255,6 +290,10 @@ void frmTerm::buildMenus()
     QAction* reset = mnuWindow->addAction(QStringLiteral("&Reset Bitmap Locations"));
     reset->setObjectName(QStringLiteral("mnuResetBitmap"));
     reset->setEnabled(false);
+    mnuWindow->addSeparator();
+    mnuHexDump = mnuWindow->addAction(QStringLiteral("&Hex Dump"));
+    mnuHexDump->setObjectName(QStringLiteral("mnuHexDump"));
+    connect(mnuHexDump, &QAction::triggered, this, &frmTerm::ShowHexTool);
     mnuWindow->addSeparator();
     auto* tiling = new QActionGroup(this);
     mnuTileHorizontally = mnuWindow->addAction(QStringLiteral("Tile Windows &Horizontally"));
@@ -332,6 +371,10 @@ void frmTerm::buildTerminal()
     picSplit = new QSplitter(Qt::Horizontal, picTerm);
     picSplit->setObjectName(QStringLiteral("picSplitbar1"));
     picSplit->setChildrenCollapsible(false);
+    picSplit->setHandleWidth(6);
+    // The bar turns black while it is dragged; the handle holds the pointer meanwhile.
+    picSplit->setStyleSheet(QStringLiteral("QSplitter::handle { background: palette(button); }"
+                                           "QSplitter::handle:pressed { background: black; }"));
     layout->addWidget(picSplit, 1);
 
     picAsciiText = new QWidget(picSplit);
@@ -346,13 +389,25 @@ void frmTerm::buildTerminal()
     buildTransmitRow(picAsciiText);
     buildCharPanel(picAsciiText);
 
-    picImage = new QWidget(picSplit);
-    picImage->setObjectName(QStringLiteral("picImage"));
+    picImage = new ImageArea(m_state, picSplit);
     picImage->setAutoFillBackground(true);
-    auto* image = new QVBoxLayout(picImage);
+    picImage->installEventFilter(this);
+    auto* image = static_cast<QVBoxLayout*>(picImage->layout());
+    lblDir = new ImageFolderLabel(picImage);
+    lblDir->setHooks({{}, [this] { return m_state.settings.InterfaceKind == 5; },
+                      [this] { return m_state.settings.InterfaceKind == 5; }});
+    image->insertWidget(0, lblDir, 0, Qt::AlignLeft);
+    // Panels that float over the pictures rather than taking layout space.
     picComInfo = new PortInfoPanel(picImage);
-    image->addWidget(picComInfo, 0, Qt::AlignTop | Qt::AlignRight);
     picComInfo->hide();
+    picProduct = new QWidget(picImage);
+    picProduct->setObjectName(QStringLiteral("picProduct"));
+    picProduct->hide();
+    fraFILE = new QGroupBox(QStringLiteral("Firmware"), picImage);
+    fraFILE->setObjectName(QStringLiteral("fraFILE"));
+    fraFILE->resize(220, 120);
+    fraFILE->installEventFilter(this);
+    fraFILE->hide();
     auto* servers = new QHBoxLayout;
     lblBarcodeServer = new QLabel(picImage);
     lblBarcodeServer->setObjectName(QStringLiteral("lblBarcodeServer"));
@@ -361,9 +416,9 @@ void frmTerm::buildTerminal()
     servers->addWidget(lblBarcodeServer);
     servers->addWidget(lblImageServer);
     image->addLayout(servers);
-    image->addStretch(1);
     picSplit->setStretchFactor(0, 3);
     picSplit->setStretchFactor(1, 2);
+    picSplit->setSizes({640, 440});
 
     auto* nav = new QHBoxLayout;
     nav->setContentsMargins(4, 0, 4, 2);
@@ -371,6 +426,8 @@ void frmTerm::buildTerminal()
     lblStartTime->setObjectName(QStringLiteral("lblStartTime"));
     lblDebug = new QLabel(picTerm);
     lblDebug->setObjectName(QStringLiteral("lblDebug"));
+    picTransInfo = new ProgressPanel(picTerm);
+    picTransInfo->setBarVisible(false);
     cmdCancelSend = new QPushButton(QStringLiteral("Cancel"), picTerm);
     cmdCancelSend->setObjectName(QStringLiteral("cmdCancelSend"));
     cmdCancelSend->hide();
@@ -378,12 +435,16 @@ void frmTerm::buildTerminal()
     nav->addWidget(lblStartTime);
     nav->addWidget(lblDebug);
     nav->addStretch(1);
+    nav->addWidget(picTransInfo);
     nav->addWidget(cmdCancelSend);
     layout->addLayout(nav);
 
     connect(picComInfo, &PortInfoPanel::clicked, this, [this](Qt::KeyboardModifiers mods) {
-        if (mods & Qt::ControlModifier)
-            return;   // the firmware frame lives elsewhere
+        if (mods & Qt::ControlModifier) {
+            fraFILE->setVisible(fraFILE->isHidden());
+            fraFILE->raise();
+            return;
+        }
         picChar->setVisible(picChar->isHidden());
         if (m_state.settings.InterfaceKind == 0 || m_state.settings.InterfaceKind == 1)
             picLine0->setVisible(picLine0->isHidden());
@@ -455,6 +516,9 @@ void frmTerm::buildTransmitRow(QWidget* parent)
     row->addWidget(picTerminater);
     row->addWidget(cboTxData);
     row->addWidget(cmdTxASCII);
+    picImageCount = new ImageCounter(m_state.MultiCounter, parent);
+    picImageCount->setMaximumWidth(180);
+    row->addWidget(picImageCount);
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
 }
 
@@ -524,7 +588,7 @@ void frmTerm::wireLink()
     hooks.showRtf = [this](const QString& t) { m_views->ShowRtfData(t); };
     hooks.showTxt = [this](const QString& t) { m_views->ShowTxtData(t); };
     hooks.startRxTimer = [this] { tmrRx.start(); };
-    hooks.hexToolVisible = [] { return false; };
+    hooks.hexToolVisible = [this] { return hexTool->IsCapturing(); };
     hooks.showResponseTime = [this](qint64 ms) { picComInfo->showResponseTime(ms); };
     hooks.showLastReceive = [this](const QString& t) { lblDebug->setText(t); };
     hooks.lineChanged = [this](SerialPort* port, SerialPort::Event) {
@@ -606,6 +670,7 @@ void frmTerm::showPortInfo(const PortInfo& info)
     if (!info.serialFramesVisible && m_state.LinkState == QLatin1String("NG"))
         setWindowIcon(LinkPictures::windowIcon(LinkPictures::Link::Down));
     picComInfo->show();
+    placeFloatingPanels();
     picComInfo->raise();
     tmrComInfo.start();
 }
@@ -677,6 +742,10 @@ void frmTerm::ClickCommandMenu(const QString& key)
     } else if (key.endsWith(QLatin1String("bps")) && key.left(key.size() - 3).toInt() > 0) {
         m_link->changeSpeed(key.left(key.size() - 3));
         Activate();
+    } else if (key == LogFile::kLogSaveKey) {
+        logFile->toggle();
+    } else if (key == LogFile::kLogClearKey) {
+        m_views->clear();
     } else if (key.startsWith(QLatin1String("$$")) || key.startsWith(QLatin1String("###"))) {
         // Internal actions of windows not built into this program yet.
     } else {
@@ -771,6 +840,7 @@ void frmTerm::Activate()
     const bool develop = s.DevelopMode != 0;
     lblDebug->setVisible(develop);
     lblStartTime->setVisible(develop);
+    picImage->cmdBitmapLoad->setVisible(develop);
 
     // Link kinds each model family can use.
     const int family = s.ModelFamily;
@@ -810,10 +880,57 @@ void frmTerm::tileVertically(bool vertical)
 
 void frmTerm::setTopMost(bool on)
 {
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible)
-        show();
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool)}) {
+        const bool visible = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        if (visible)
+            w->show();
+    }
+}
+
+void frmTerm::SubSelectFont()
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, m_views->txtRxData->font(), this);
+    if (!ok)
+        return;
+    m_views->txtRxData->setFont(chosen);
+    m_views->rtfRxData->setFont(chosen);
+}
+
+void frmTerm::ShowHexTool()
+{
+    hexTool->show();
+    hexTool->raise();
+    hexTool->activateWindow();
+}
+
+void frmTerm::FunctionKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent e(QEvent::KeyPress, key, modifiers);
+    handleFunctionKey(&e);
+}
+
+void frmTerm::ActivateMainWindow()
+{
+    activateWindow();
+    raise();
+}
+
+void frmTerm::placeFloatingPanels()
+{
+    picComInfo->adjustSize();
+    picComInfo->move(std::max(0, picImage->width() - picComInfo->width() - 4), 4);
+    fraFILE->move(std::clamp(fraFILE->x(), 0, std::max(0, picImage->width() - fraFILE->width())),
+                  std::clamp(fraFILE->y(), 0, std::max(0, picImage->height() - fraFILE->height())));
+}
+
+void frmTerm::dragFrame(QMouseEvent* me, QEvent::Type type)
+{
+    if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
+        m_frameGrab = me->position().toPoint();
+    else if (type == QEvent::MouseMove && (me->buttons() & Qt::LeftButton))
+        fraFILE->move(fraFILE->mapToParent(me->position().toPoint() - m_frameGrab));
 }
 
 void frmTerm::stepSpeed(int direction)
@@ -878,7 +995,14 @@ bool frmTerm::handleFunctionKey(QKeyEvent* e)
         }
         key = ctrl ? "UPDATE" : "";
         break;
-    case Qt::Key_F11: key = ctrl ? "SUMCHK=FF,FF,FF,FF" : ""; break;
+    case Qt::Key_F11:
+        if (none || shift) {
+            picImage->SetSelectedViewer(shift ? 1 : 0);
+            picImage->cmdBitmapSave->click();
+            return true;
+        }
+        key = ctrl ? "SUMCHK=FF,FF,FF,FF" : "";
+        break;
     case Qt::Key_F12: key = none ? "$$LogSave$$" : shift ? "$$LogClear$$" : ctrl ? "FWRITE=decApp2" : ""; break;
     case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
         if (both) key = QString::number(kSpeeds[e->key() - Qt::Key_0]) + QStringLiteral("bps");
@@ -1011,6 +1135,12 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
             }
         }
     }
+    if (watched == fraFILE && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
+        dragFrame(static_cast<QMouseEvent*>(e), e->type());
+        return true;
+    }
+    if (watched == picImage && e->type() == QEvent::Resize)
+        placeFloatingPanels();
     if (e->type() == QEvent::Enter && watched == picComm) {
         picComInfo->show();
         picComInfo->raise();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "hextool/frmhex.h"
 #include "link/linkcontrol.h"
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
@@ -9,6 +11,12 @@
 
 struct AppState;
 class CommandHistory;
+class ImageArea;
+class ImageCounter;
+class ImageFolderLabel;
+class LogFile;
+class ProgressPanel;
+class QGroupBox;
 class PortInfoPanel;
 class QAction;
 class QActionGroup;
@@ -28,7 +36,7 @@ class TransmitPath;
 // The main window: a terminal for one reader with an image area beside it. It is a façade over
 // small components, one per concern (link control, receive path, transmit path, views ...),
 // and offers the operations the other windows call.
-class frmTerm : public QMainWindow, public LinkView {
+class frmTerm : public QMainWindow, public LinkView, public HexToolHost {
     Q_OBJECT
 public:
     // `rs232c`/`usb` default to the real serial ports; tests pass doubles.
@@ -54,7 +62,7 @@ public:
     void fncShowProperties();
     void SendFramed(const QString& text);
     void SendCommand(const QString& text);
-    void fncTxChar(const QByteArray& bytes);
+    void fncTxChar(const QByteArray& bytes) override;
     void ShowTxtData(const QString& text);
     void ShowRtfData(const QString& text);
 
@@ -68,6 +76,14 @@ public:
 
     void LockMainMenus();
     void UnlockMainMenus();
+
+    // "&Font": one font for all data views.
+    void SubSelectFont();
+    void ShowHexTool();
+
+    // HexToolHost
+    void FunctionKey(int key, Qt::KeyboardModifiers modifiers) override;
+    void ActivateMainWindow() override;
 
     // LinkView
     void setKindChecked(int kind) override;
@@ -90,7 +106,14 @@ public:
     QWidget* picTerm = nullptr;
     QSplitter* picSplit = nullptr;
     QWidget* picAsciiText = nullptr;
-    QWidget* picImage = nullptr;
+    ImageArea* picImage = nullptr;
+    ImageFolderLabel* lblDir = nullptr;
+    ProgressPanel* picTransInfo = nullptr;
+    ImageCounter* picImageCount = nullptr;
+    QGroupBox* fraFILE = nullptr;
+    QWidget* picProduct = nullptr;
+    frmHEX* hexTool = nullptr;
+    LogFile* logFile = nullptr;
     QWidget* picHeader = nullptr;
     QWidget* picTerminater = nullptr;
     std::array<QLineEdit*, 2> txtHead{};
@@ -134,6 +157,9 @@ public:
     QAction* mnuTileHorizontally = nullptr;
     QAction* mnuTileVertically = nullptr;
     QAction* mnuAbout = nullptr;
+    QAction* mnuLog = nullptr;
+    QAction* mnuSaveImage = nullptr;
+    QAction* mnuHexDump = nullptr;
 
     bool hexMode() const { return m_hexMode; }
     const CommandHistory& history() const { return *m_history; }
@@ -161,6 +187,8 @@ private:
     void setTopMost(bool on);
     void showAbout();
     void stepSpeed(int direction);
+    void placeFloatingPanels();
+    void dragFrame(QMouseEvent* me, QEvent::Type type);
 
     AppState& m_state;
     std::unique_ptr<LinkControl> m_link;
@@ -173,4 +201,5 @@ private:
     bool m_hexMode = false;
     bool m_doubleClickCame = false;
     bool m_linkOpening = false;
+    QPoint m_frameGrab;
 };
