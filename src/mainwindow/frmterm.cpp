@@ -18,6 +18,7 @@
 #include "mainwindow/logfile.h"
 #include "mainwindow/portinfopanel.h"
 #include "mainwindow/progresspanel.h"
+#include "mainwindow/readerlist.h"
 #include "mainwindow/rxviews.h"
 
 #include <QAction>
@@ -39,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -176,12 +179,17 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
             setWindowState(windowState() | Qt::WindowMaximized);
     }
 
-    if (m_state.settings.QuoddlexMode == 1)
+    ShowConfigTools(m_state.settings.FenwrightMode != 0);
+    if (m_state.settings.QuoddlexMode == 1) {
+        m_toolsOn = true;
+        picTool0->setPixmap(LinkPictures::lamp(true).scaled(20, 20));
         picProduct->show();
+    }
     fraFILE->move(0, 0);
 
     qApp->installEventFilter(this);
     m_link->fncComm_Open();
+    ConnectTimeConfigSave();
     Activate();
 }
 
@@ -278,8 +286,24 @@ void frmTerm::buildMenus()
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    for (const char* item : {"&Macro", "&Load Imager Config", "Setup &Imager", "&Save Imager Config", "&Histgram"})
-        mnuTools->addAction(QString::fromLatin1(item))->setEnabled(false);
+    const struct { const char* caption; const char* tag; bool config; } tools[] = {
+        {"&Macro", "$$ExecMacro$$", false},
+        {nullptr, "$$", true},
+        {"&Load Imager Config", "$$LoadConfig$$", true},
+        {"Setup &Imager", "$$SetupImager$$", true},
+        {"&Save Imager Config", "$$SaveConfig$$", true},
+        {"&Histgram", "$$Histgram$$", false},
+    };
+    for (const auto& t : tools) {
+        QAction* a = t.caption ? mnuTools->addAction(QString::fromLatin1(t.caption)) : mnuTools->addSeparator();
+        a->setData(QString::fromLatin1(t.tag));
+        if (t.caption) {
+            const QString tag = QString::fromLatin1(t.tag);
+            connect(a, &QAction::triggered, this, [this, tag] { ClickCommandMenu(tag); });
+        }
+        if (t.config)
+            configToolActions << a;
+    }
 
     mnuWindow = menuBar()->addMenu(QStringLiteral("&Window"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
@@ -333,7 +357,20 @@ void frmTerm::buildToolbarStrip()
 
     picTool0 = new QLabel(picCmd);
     picTool0->setObjectName(QStringLiteral("picTool0"));
+    picTool0->setPixmap(LinkPictures::lamp(false).scaled(20, 20));
+    picTool0->setToolTip(QStringLiteral("Tools"));
+    picTool0->installEventFilter(this);
     row->addWidget(picTool0);
+
+    cboModel = new QComboBox(picCmd);
+    cboModel->setObjectName(QStringLiteral("cboModel"));
+    cboModel->addItems({QStringLiteral("0: default"), QStringLiteral("1: 7720/7721/7722"), QStringLiteral("2: 77"),
+                        QStringLiteral("3: 774/7741/7742"), QStringLiteral("4: 9400")});
+    connect(cboModel, &QComboBox::activated, this, [this](int family) {
+        m_state.settings.ModelFamily = family;
+        Activate();
+    });
+    row->addWidget(cboModel);
 
     picCopylight = new QLabel(QStringLiteral("Veltrim"), picCmd);
     picCopylight->setObjectName(QStringLiteral("picCopylight"));
@@ -386,6 +423,27 @@ void frmTerm::buildTerminal()
     text->addWidget(m_views->rtfRxData, 1);
     m_views->txtRxData->installEventFilter(this);
     m_views->rtfRxData->installEventFilter(this);
+    for (QWidget* v : {static_cast<QWidget*>(m_views->txtRxData), static_cast<QWidget*>(m_views->rtfRxData)}) {
+        v->setAcceptDrops(true);
+        static_cast<QAbstractScrollArea*>(v)->viewport()->installEventFilter(this);
+    }
+    lvwRxData = new QTreeWidget(picAsciiText);
+    lvwRxData->setObjectName(QStringLiteral("lvwRxData"));
+    lvwRxData->setHeaderLabels({QStringLiteral("Remote"), QStringLiteral("Data")});
+    lvwRxData->setRootIsDecorated(false);
+    lvwRxData->hide();
+    text->addWidget(lvwRxData, 1);
+    txtSubData = new QPlainTextEdit(picAsciiText);
+    txtSubData->setObjectName(QStringLiteral("txtSubData"));
+    txtSubData->setReadOnly(true);
+    txtSubData->hide();
+    text->addWidget(txtSubData);
+    // A server connection's collected data, shown when its row is clicked.
+    connect(lvwRxData, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        txtSubData->setPlainText(item->data(1, Qt::UserRole).toString());
+        txtSubData->moveCursor(QTextCursor::End);
+        txtSubData->setToolTip(item->text(0));
+    });
     buildTransmitRow(picAsciiText);
     buildCharPanel(picAsciiText);
 
@@ -402,6 +460,11 @@ void frmTerm::buildTerminal()
     picComInfo->hide();
     picProduct = new QWidget(picImage);
     picProduct->setObjectName(QStringLiteral("picProduct"));
+    picProduct->setAutoFillBackground(true);
+    auto* product = new QVBoxLayout(picProduct);
+    lvwZQIM7720NET = new ReaderList(picProduct);
+    product->addWidget(lvwZQIM7720NET);
+    picProduct->resize(420, 180);
     picProduct->hide();
     fraFILE = new QGroupBox(QStringLiteral("Firmware"), picImage);
     fraFILE->setObjectName(QStringLiteral("fraFILE"));
@@ -602,6 +665,9 @@ void frmTerm::wireLink()
     hooks.rxErrStop = [this] { return chkErrStop->isChecked(); };
     hooks.setTransmitText = [this](const QString& t) { txtTxData->setText(t); };
     hooks.beep = [] { QApplication::beep(); };
+    hooks.readerListReply = [this](int mode, const QString& ip, const QString& t) {
+        lvwZQIM7720NET->applyReply(mode, ip, t);
+    };
     m_rx = new ReceivePath(m_state, *m_link, std::move(hooks), this);
 }
 
@@ -719,6 +785,49 @@ void frmTerm::fncShowProperties()
         setTopMost(true);
     if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && m_state.settings.InterfaceKind == 3)
         chkPacked->setChecked(true);
+    ConnectTimeConfigSave();
+}
+
+void frmTerm::ConnectTimeConfigSave()
+{
+    if (m_state.settings.SaveConfigOnConnect == 1 && m_state.LinkState != QLatin1String("NG") && onConnectTimeSave)
+        onConnectTimeSave();
+}
+
+bool frmTerm::converterExists() const
+{
+    return QFileInfo::exists(ProgramPaths::inProgramFolder(m_state.settings.ConverterName));
+}
+
+void frmTerm::ShowConfigTools(bool show)
+{
+    const bool converter = converterExists();
+    for (QAction* a : configToolActions) {
+        a->setVisible(show);
+        if (!a->isSeparator())
+            a->setEnabled(converter);
+    }
+}
+
+void frmTerm::RouteDroppedFile(const QString& path)
+{
+    if (!mnuTools->isEnabled())
+        return;
+    const QString ext = QFileInfo(path).suffix().toLower();
+    LockMainMenus();
+    if (ext == QLatin1String("prm")) {
+        SetBusyIndicator(2);
+        if (onDropMacro)
+            onDropMacro(path);
+    } else if (ext == QLatin1String("hex") || ext == QLatin1String("txt") || ext == QLatin1String("log") ||
+               ext == QLatin1String("s")) {
+        if (onDropTextFile)
+            onDropTextFile(path);
+    } else if (onDropBinaryFile) {
+        onDropBinaryFile(path);
+    }
+    SetBusyIndicator(-11);
+    UnlockMainMenus();
 }
 
 void frmTerm::SendFramed(const QString& text) { m_tx->SendFramed(text); }
@@ -841,6 +950,8 @@ void frmTerm::Activate()
     lblDebug->setVisible(develop);
     lblStartTime->setVisible(develop);
     picImage->cmdBitmapLoad->setVisible(develop);
+    cboModel->setVisible(develop);
+    cboModel->setCurrentIndex(std::clamp(s.ModelFamily, 0, 4));
 
     // Link kinds each model family can use.
     const int family = s.ModelFamily;
@@ -896,6 +1007,7 @@ void frmTerm::SubSelectFont()
         return;
     m_views->txtRxData->setFont(chosen);
     m_views->rtfRxData->setFont(chosen);
+    txtSubData->setFont(chosen);
 }
 
 void frmTerm::ShowHexTool()
@@ -921,6 +1033,7 @@ void frmTerm::placeFloatingPanels()
 {
     picComInfo->adjustSize();
     picComInfo->move(std::max(0, picImage->width() - picComInfo->width() - 4), 4);
+    picProduct->move(4, std::max(0, picImage->height() - picProduct->height() - 40));
     fraFILE->move(std::clamp(fraFILE->x(), 0, std::max(0, picImage->width() - fraFILE->width())),
                   std::clamp(fraFILE->y(), 0, std::max(0, picImage->height() - fraFILE->height())));
 }
@@ -1134,6 +1247,35 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
         }
+    }
+    if (watched == picTool0 && e->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::RightButton) {
+            ClickCommandMenu(QStringLiteral("$$SetupImager$$"));
+        } else if (me->button() == Qt::LeftButton) {
+            m_toolsOn = !m_toolsOn;
+            picTool0->setPixmap(LinkPictures::lamp(m_toolsOn).scaled(20, 20));
+            ShowConfigTools(m_toolsOn);
+            picProduct->setVisible(m_toolsOn && m_state.settings.QuoddlexMode == 1);
+            if (m_toolsOn)
+                picProduct->raise();
+        }
+        return true;
+    }
+    const bool viewPort = watched == m_views->txtRxData->viewport() || watched == m_views->rtfRxData->viewport();
+    if (viewPort && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
+        auto* de = static_cast<QDropEvent*>(e);
+        if (de->mimeData()->hasUrls())
+            de->acceptProposedAction();
+        return true;
+    }
+    if (viewPort && e->type() == QEvent::Drop) {
+        auto* de = static_cast<QDropEvent*>(e);
+        const QList<QUrl> urls = de->mimeData()->urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile())
+            RouteDroppedFile(urls.first().toLocalFile());
+        de->acceptProposedAction();
+        return true;
     }
     if (watched == fraFILE && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
         dragFrame(static_cast<QMouseEvent*>(e), e->type());

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 struct AppState;
@@ -16,6 +17,8 @@ class ImageCounter;
 class ImageFolderLabel;
 class LogFile;
 class ProgressPanel;
+class ReaderList;
+class QTreeWidget;
 class QGroupBox;
 class PortInfoPanel;
 class QAction;
@@ -26,6 +29,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QToolButton;
@@ -81,6 +85,20 @@ public:
     void SubSelectFont();
     void ShowHexTool();
 
+    // Configuration tools (toolbar keys and Tools menu items) shown or hidden together.
+    void ShowConfigTools(bool show);
+    bool converterExists() const;
+    // A file dropped on the receive views or the transmit row, handed on by its extension.
+    void RouteDroppedFile(const QString& path);
+    // After a successful connect, when the settings ask for it.
+    void ConnectTimeConfigSave();
+
+    // Where actions of windows still to come plug in; unset hooks do nothing.
+    std::function<void(const QString&)> onDropMacro;
+    std::function<void(const QString&)> onDropTextFile;
+    std::function<void(const QString&)> onDropBinaryFile;
+    std::function<void()> onConnectTimeSave;
+
     // HexToolHost
     void FunctionKey(int key, Qt::KeyboardModifiers modifiers) override;
     void ActivateMainWindow() override;
@@ -112,6 +130,11 @@ public:
     ImageCounter* picImageCount = nullptr;
     QGroupBox* fraFILE = nullptr;
     QWidget* picProduct = nullptr;
+    ReaderList* lvwZQIM7720NET = nullptr;
+    QTreeWidget* lvwRxData = nullptr;
+    QPlainTextEdit* txtSubData = nullptr;
+    QComboBox* cboModel = nullptr;
+    QList<QAction*> configToolActions;   // Tools menu items tagged with configuration keys
     frmHEX* hexTool = nullptr;
     LogFile* logFile = nullptr;
     QWidget* picHeader = nullptr;
@@ -202,4 +225,5 @@ private:
     bool m_doubleClickCame = false;
     bool m_linkOpening = false;
     QPoint m_frameGrab;
+    bool m_toolsOn = false;
 };

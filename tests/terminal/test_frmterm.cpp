@@ -3,7 +3,10 @@
 #include "mainwindow/frmterm.h"
 #include "mainwindow/rxviews.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,4 +130,51 @@ TEST_F(WindowFixture, CloseIsRefusedWhileBusyAndDropsAPendingSerialLinkFirst)
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_FALSE(rs->isOpen());
     EXPECT_TRUE(w->close());
+}
+
+TEST_F(WindowFixture, LinkIconSingleClickTogglesDoubleClickOpensProperties)
+{
+    make();
+    ASSERT_EQ(state.LinkState, "OK");
+    QTest::mouseClick(w->picComm, Qt::LeftButton);
+    EXPECT_EQ(state.LinkState, "NG");
+    QTest::mouseClick(w->picComm, Qt::LeftButton);
+    EXPECT_EQ(state.LinkState, "OK");
+
+    // A second click inside the double-click window goes to the properties instead of
+    // toggling: the link ends up open (reopened by them), not closed.
+    const int opensBefore = rs->openCount();
+    QTimer::singleShot(100, [this] { QTest::mouseDClick(w->picComm, Qt::LeftButton); });
+    QTest::mouseClick(w->picComm, Qt::LeftButton);
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(rs->openCount(), opensBefore + 1);
+}
+
+TEST_F(WindowFixture, ToolsFollowTheDeveloperFlags)
+{
+    state.settings.FenwrightMode = 1;
+    state.settings.QuoddlexMode = 1;
+    make();
+    for (QAction* a : w->configToolActions)
+        EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(w->picProduct->isHidden());
+    QTest::mouseClick(w->picTool0, Qt::LeftButton);   // tools off
+    EXPECT_TRUE(w->picProduct->isHidden());
+    for (QAction* a : w->configToolActions)
+        EXPECT_FALSE(a->isVisible());
+}
+
+TEST_F(WindowFixture, DroppedFilesGoToTheirSenderByExtension)
+{
+    make();
+    QStringList macro, text, binary;
+    w->onDropMacro = [&](const QString& p) { macro << p; };
+    w->onDropTextFile = [&](const QString& p) { text << p; };
+    w->onDropBinaryFile = [&](const QString& p) { binary << p; };
+    for (const char* p : {"/x/a.PRM", "/x/b.txt", "/x/c.S", "/x/d.log", "/x/e.hex", "/x/f.bin", "/x/g"})
+        w->RouteDroppedFile(p);
+    EXPECT_EQ(macro, QStringList({"/x/a.PRM"}));
+    EXPECT_EQ(text, QStringList({"/x/b.txt", "/x/c.S", "/x/d.log", "/x/e.hex"}));
+    EXPECT_EQ(binary, QStringList({"/x/f.bin", "/x/g"}));
+    EXPECT_TRUE(w->mnuTools->isEnabled());
 }

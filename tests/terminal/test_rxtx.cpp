@@ -8,6 +8,10 @@
 #include "link/receivepath.h"
 #include "link/rxtext.h"
 #include "link/transmitpath.h"
+#include "mainwindow/readerlist.h"
+#include "readersimulator.h"
+
+#include <QRegularExpression>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -230,4 +234,44 @@ TEST_F(PathFixture, UdpDatagramsGoToTheTargetAndRepliesAreShown)
     EXPECT_EQ(d, QByteArray("\r?who\r"));
     reader.writeDatagram("hello\r", QHostAddress::LocalHost, fromPort);
     EXPECT_TRUE(EventPump::waitUntil([&] { return plain == "hello\r"; }, 2000));
+}
+
+TEST(ReaderList, DiscoveryRepliesFillTheColumns)
+{
+    // The simulator's replies are laid out in the readers' fixed columns.
+    ReaderList list;
+    list.applyReply(3, "127.0.0.1", QString::fromLatin1(ReaderSimulator::whoText(27110, "AA-BB-CC") + "\r"));
+    list.applyReply(2, "127.0.0.1", QString::fromLatin1(ReaderSimulator::netstatText(27110, 5000) + "\r"));
+    list.applyReply(2, "127.0.0.2", QString::fromLatin1(ReaderSimulator::netstatText(27110, 0) + "\r"));
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    QTreeWidgetItem* first = list.topLevelItem(0);
+    EXPECT_EQ(first->text(ReaderList::Port), "27110");
+    EXPECT_EQ(first->text(ReaderList::Mac), "AA-BB-CC");
+    EXPECT_EQ(first->text(ReaderList::State), "ESTABLISHED");
+    EXPECT_EQ(first->text(ReaderList::DateTime).size(), 19);
+    EXPECT_EQ(list.topLevelItem(1)->text(ReaderList::State), "LISTEN");
+    EXPECT_EQ(ReaderReply::netstatState("short\r"), "");
+}
+
+TEST_F(PathFixture, ResumeReopensOpenSerialPortsAndDevelopModeWarnsOfSocketErrors)
+{
+    link->fncRS232_Open();
+    const int opens = rs->openCount();
+    link->reopenSerialAfterResume();
+    EXPECT_EQ(rs->openCount(), opens + 1);
+    EXPECT_TRUE(rs->isOpen());
+    EXPECT_TRUE(rs->rts());
+
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    state.settings.InterfaceKind = 3;
+    state.settings.DevelopMode = 1;
+    link->tcpRemoteHost = "127.0.0.1";
+    link->tcpRemotePort = port;
+    link->fncTCPC_Open();
+    EXPECT_EQ(state.LinkState, "NG");
+    ASSERT_FALSE(view.warnings.isEmpty());
+    EXPECT_TRUE(view.warnings.first().contains(QRegularExpression(",\\d+$"))) << view.warnings.first().toStdString();
 }
