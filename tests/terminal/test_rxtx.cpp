@@ -275,3 +275,47 @@ TEST_F(PathFixture, ResumeReopensOpenSerialPortsAndDevelopModeWarnsOfSocketError
     ASSERT_FALSE(view.warnings.isEmpty());
     EXPECT_TRUE(view.warnings.first().contains(QRegularExpression(",\\d+$"))) << view.warnings.first().toStdString();
 }
+
+TEST(SerialErrors, OverrunBreakAndDeviceErrorsFollowRxErrStop)
+{
+    AppState state;
+    FakeLinkView view;
+    auto r = std::make_unique<FakeSerialPort>();
+    auto u = std::make_unique<FakeSerialPort>();
+    FakeSerialPort* rs = r.get();
+    FakeSerialPort* usb = u.get();
+    LinkControl link(state, view, std::move(r), std::move(u));
+    bool stop = false;
+    QString transmitBox;
+    int beeps = 0;
+    RxHooks hooks;
+    hooks.rxErrStop = [&] { return stop; };
+    hooks.setTransmitText = [&](const QString& t) { transmitBox = t; };
+    hooks.beep = [&] { ++beeps; };
+    ReceivePath rx(state, link, hooks);
+
+    link.fncRS232_Open();
+    rs->raiseLineEvent(SerialPort::Event::Overrun);
+    EXPECT_EQ(transmitBox, QString::fromUtf8("オーバーラン エラーが発生しました。"));
+    EXPECT_EQ(state.LinkState, "OK");   // without "RxErr Stop" the link stays
+
+    stop = true;
+    rs->raiseLineEvent(SerialPort::Event::Break);
+    EXPECT_TRUE(rs->isOpen());            // reopened after the pause
+    EXPECT_TRUE(transmitBox.isEmpty());   // "detect BREAK signal" shown, then cleared
+    rs->raiseLineEvent(SerialPort::Event::RxParity);
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_TRUE(state.TransferAbort);
+    EXPECT_EQ(beeps, 1);
+
+    state.TransferAbort = false;
+    state.settings.InterfaceKind = 1;
+    state.settings.ComPortNumber = 4;
+    usb->setDsr(true);
+    link.fncUSB_Open();
+    ASSERT_EQ(state.LinkState, "OK");
+    usb->raiseLineEvent(SerialPort::Event::TxFull);
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_FALSE(usb->isOpen());
+    EXPECT_TRUE(state.TransferAbort);
+}
