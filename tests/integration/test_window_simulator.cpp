@@ -1,7 +1,9 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
+#include "app/startup.h"
 #include "link/receivepath.h"
 #include "mainwindow/frmterm.h"
+#include "mainwindow/portinfopanel.h"
 #include "mainwindow/rxviews.h"
 #include "readersimulator.h"
 
@@ -10,6 +12,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QLabel>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -102,4 +107,84 @@ TEST(WindowAgainstSimulator, UdpQueryAndReply)
     ASSERT_EQ(state.LinkState, "OK");
     Type(w, "?ver");
     EXPECT_TRUE(WaitForText(w, "Sys"));
+}
+
+namespace {
+
+QString WriteSettings(QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath("Veltrim.ini");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+} // namespace
+
+TEST(WindowAgainstSimulator, StartsFromASettingsFileAndConnects)
+{
+    ReaderSimulator sim;
+    ASSERT_TRUE(sim.listenTcp(0));
+    QTemporaryDir dir;
+    const QString ini = WriteSettings(dir, "Interface=3\r\nTCPADDR=127.0.0.1\r\nTCPPORT=" +
+                                               QByteArray::number(sim.tcpPort()) + "\r\nUDPADDR=127.0.0.1\r\n");
+    AppState state;
+    Startup::PrepareSettings(state, "\"" + ini + "\"", "/nonexistent/Veltrim.ini");
+    frmTerm w(state);
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(w.linkTooltip(), "TCP Connect");
+    EXPECT_EQ(w.picComInfo->lblPortName->text(), "TCP Client");
+    EXPECT_EQ(w.picComInfo->lblState->text(), "Connect");
+    EXPECT_EQ(w.picComInfo->lblAddress->text(), QString("127.0.0.1:%1").arg(sim.tcpPort()));
+    EXPECT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+}
+
+TEST(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
+{
+    QTcpServer a, b;   // two free ports, released for the window to take
+    ASSERT_TRUE(a.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(b.listen(QHostAddress::LocalHost, 0));
+    const quint16 bar = a.serverPort(), bmp = b.serverPort();
+    a.close();
+    b.close();
+    QTemporaryDir dir;
+    const QString ini = WriteSettings(dir, "Interface=5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\nBARPORT=" +
+                                               QByteArray::number(bar) + "\nBMPPORT=" + QByteArray::number(bmp) + "\n");
+    AppState state;
+    Startup::PrepareSettings(state, ini, "/nonexistent/Veltrim.ini");
+    frmTerm w(state);
+    ASSERT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(w.linkTooltip(), "TCP Server Opened");
+    EXPECT_FALSE(w.txtTxData->isEnabled());
+    for (quint16 port : {bar, bmp}) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(EventPump::waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }, 2000));
+    }
+}
+
+TEST(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPanel)
+{
+    QTemporaryDir ports;
+    qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
+    ReaderSimulator sim;
+    ASSERT_TRUE(sim.openPty());
+    ASSERT_TRUE(QFile::link(sim.ptySlavePath(), ports.filePath("COM12")));
+    QTemporaryDir dir;
+    const QString ini = WriteSettings(dir, "Interface=0\nCOM=12\nFrame=9600,E,7,1.5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\n");
+    AppState state;
+    Startup::PrepareSettings(state, ini, "/nonexistent/Veltrim.ini");
+    frmTerm w(state);
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(w.linkTooltip(), "RS232C Connect COM12");
+    EXPECT_EQ(w.picComInfo->lblPortName->text(), "COM12");
+    EXPECT_EQ(w.picComInfo->lblSpeed->text(), "9600");
+    EXPECT_EQ(w.picComInfo->lblParity->text(), "Even");
+    EXPECT_EQ(w.picComInfo->lblDataBits->text(), "7");
+    EXPECT_EQ(w.picComInfo->lblStopBits->text(), "1.5");
+    w.fncComm_Close();
+    EXPECT_EQ(w.linkTooltip(), "RS232C Disconnect COM12");
+    EXPECT_EQ(w.picComInfo->lblState->text(), "Disconnect");
+    qunsetenv("VELTRIM_PORTS_DIR");
 }

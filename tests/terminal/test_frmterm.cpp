@@ -178,3 +178,63 @@ TEST_F(WindowFixture, DroppedFilesGoToTheirSenderByExtension)
     EXPECT_EQ(binary, QStringList({"/x/f.bin", "/x/g"}));
     EXPECT_TRUE(w->mnuTools->isEnabled());
 }
+
+TEST_F(WindowFixture, FunctionKeysSendTheirCommands)
+{
+    make();
+    struct Case { Qt::Key key; Qt::KeyboardModifiers mods; const char* sent; const char* box; };
+    const Case cases[] = {
+        {Qt::Key_F5, Qt::NoModifier, "\rg\r", ""},
+        {Qt::Key_F5, Qt::ShiftModifier, "\rnocam\r", ""},
+        {Qt::Key_F1, Qt::ControlModifier, "\rPRNTTRC\r", ""},
+        {Qt::Key_F2, Qt::ControlModifier, "\rPRNTTRCOLD\r", ""},
+        {Qt::Key_F3, Qt::ShiftModifier, "\rcheese\r", ""},
+        {Qt::Key_F8, Qt::ControlModifier, "\rEXIT\r", ""},
+        {Qt::Key_F9, Qt::ControlModifier, "\rUPDATE\r", ""},
+        {Qt::Key_F11, Qt::ControlModifier, "\rSUMCHK=FF,FF,FF,FF\r", ""},
+        {Qt::Key_F12, Qt::ControlModifier, "\rFWRITE=decApp2\r", ""},
+        {Qt::Key_F3, Qt::ControlModifier, "", "FWRITE=Image1.BMP"},
+        {Qt::Key_F4, Qt::ControlModifier, "", "BMP=Image1.BMP"},
+        {Qt::Key_F5, Qt::AltModifier, "", ""},
+    };
+    for (const auto& c : cases) {
+        rs->takeWritten();
+        w->txtTxData->clear();
+        QTest::keyClick(w->txtTxData, c.key, c.mods);
+        EXPECT_EQ(rs->takeWritten(), QByteArray(c.sent)) << c.sent << c.box;
+        EXPECT_EQ(w->txtTxData->text(), c.box);
+    }
+    // A picture transfer owning a port blocks the command keys.
+    w->link().ImageTransferBusy[LinkControl::RS232C] = true;
+    rs->takeWritten();
+    QTest::keyClick(w->txtTxData, Qt::Key_F5);
+    EXPECT_TRUE(rs->takeWritten().isEmpty());
+    EXPECT_FALSE(w->close());
+}
+
+TEST_F(WindowFixture, ActivationFollowsTheModelFamilyAndLinkKind)
+{
+    struct Case { int family; bool usb; bool net; };
+    const Case cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {3, false, true}};
+    for (const auto& c : cases) {
+        state.settings.ModelFamily = c.family;
+        make();
+        EXPECT_EQ(w->mnuKind[1]->isEnabled(), c.usb) << c.family;
+        for (int k : {3, 4, 5})
+            EXPECT_EQ(w->mnuKind[k]->isEnabled(), c.net) << c.family << " kind " << k;
+        EXPECT_TRUE(w->mnuKind[0]->isEnabled());
+    }
+    // Family 4 leaves USB as it was and disables the network kinds.
+    state.settings.ModelFamily = 4;
+    w->Activate();
+    EXPECT_FALSE(w->mnuKind[1]->isEnabled());   // as family 3 left it
+    EXPECT_FALSE(w->mnuKind[3]->isEnabled());
+
+    state.settings.DevelopMode = 1;
+    w->Activate();
+    EXPECT_FALSE(w->lblDebug->isHidden());
+    EXPECT_FALSE(w->cboModel->isHidden());
+    state.settings.DevelopMode = 0;
+    w->Activate();
+    EXPECT_TRUE(w->cboModel->isHidden());
+}
