@@ -18,6 +18,11 @@ int main(int argc, char** argv)
     AppState state;
     frmTerm* w = Startup::Main(state, JoinArguments(args));
 
+    // A few commands typed for the user, so a headless run shows the reader answering.
+    const QStringList demo = qEnvironmentVariable("VELTRIM_DEMO_COMMANDS").split(u';', Qt::SkipEmptyParts);
+    for (int i = 0; i < demo.size(); ++i)
+        QTimer::singleShot(500 + 300 * i, w, [w, cmd = demo[i]] { w->SendCommand(cmd); });
+
     // For headless runs (scripts/run without a display) and the README picture.
     const QString shot = qEnvironmentVariable("VELTRIM_SCREENSHOT");
     if (!shot.isEmpty()) {

@@ -98,7 +98,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     if (m_appTitle.isEmpty())
         m_appTitle = QStringLiteral("Veltrim");
     setWindowTitle(m_appTitle);
-    resize(1100, 720);
+    resize(1240, 780);
 
     if (!rs232c)
         rs232c = std::make_unique<QtSerialPort>();
@@ -481,7 +481,6 @@ void frmTerm::buildTerminal()
     image->addLayout(servers);
     picSplit->setStretchFactor(0, 3);
     picSplit->setStretchFactor(1, 2);
-    picSplit->setSizes({640, 440});
 
     auto* nav = new QHBoxLayout;
     nav->setContentsMargins(4, 0, 4, 2);
@@ -615,6 +614,7 @@ void frmTerm::buildCharPanel(QWidget* parent)
         auto* btn = new QPushButton(QString::fromLatin1(b.caption), picChar);
         btn->setObjectName(QString::fromLatin1(b.name));
         btn->setAutoDefault(false);
+        btn->setMaximumWidth(56);
         const int byte = b.byte;
         connect(btn, &QPushButton::clicked, this, [this, byte, sendByte] {
             if (byte >= 0) {
@@ -1327,6 +1327,19 @@ void frmTerm::keyReleaseEvent(QKeyEvent* e)
 {
     updateHelpStrip(e->modifiers());
     QMainWindow::keyReleaseEvent(e);
+}
+
+void frmTerm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shownOnce) {
+        // The splitter learns its width only now; give the pictures a fair share.
+        m_shownOnce = true;
+        QTimer::singleShot(0, this, [this] {
+            const int total = picSplit->width();
+            picSplit->setSizes({total * 3 / 5, total - total * 3 / 5});
+        });
+    }
 }
 
 void frmTerm::changeEvent(QEvent* e)

@@ -193,6 +193,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void buildMenus();
@@ -226,4 +227,5 @@ private:
     bool m_linkOpening = false;
     QPoint m_frameGrab;
     bool m_toolsOn = false;
+    bool m_shownOnce = false;
 };

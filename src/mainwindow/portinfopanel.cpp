@@ -83,6 +83,7 @@ void PortInfoPanel::showResponseTime(qint64 ms)
 {
     lblDispTime->setText(QStringLiteral("Response time : ") + QString::number(ms) + QStringLiteral(" ms"));
     lblDispTime->show();
+    adjustSize();
 }
 
 void PortInfoPanel::mousePressEvent(QMouseEvent* e)
