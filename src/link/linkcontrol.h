@@ -91,6 +91,14 @@ public:
     QString UdpTargetHost;
     quint16 barcodePort = 0;
     quint16 imagePort = 0;
+    // Server connection limits (1-64) and idle time-outs of the accepted connections; the
+    // properties dialog edits them, the servers read them when they accept.
+    int barcodeMaxConnections = 64;
+    int imageMaxConnections = 64;
+    int barcodeTimeoutMs = 4000;
+    int imageTimeoutMs = 8000;
+    bool barcodeTimeoutOn = false;
+    bool imageTimeoutOn = false;
     void loadParameters();
 
     // "1" while a picture transfer owns the endpoint.

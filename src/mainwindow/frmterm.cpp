@@ -5,6 +5,7 @@
 #include "app/eventpump.h"
 #include "app/frmabout.h"
 #include "app/programpaths.h"
+#include "commands/commandtoolbars.h"
 #include "image/bitmapfile.h"
 #include "image/imagearea.h"
 #include "link/framing.h"
@@ -12,6 +13,7 @@
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
 #include "link/transmitpath.h"
+#include "mainwindow/frmproperties.h"
 #include "mainwindow/imagecounter.h"
 #include "mainwindow/imagefolderlabel.h"
 #include "mainwindow/linkpictures.h"
@@ -154,6 +156,10 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
         setWindowTitle(m_appTitle + m_logSuffix);
     });
     connect(logFile, &LogFile::openChanged, mnuLog, &QAction::setChecked);
+    connect(logFile, &LogFile::openChanged, toolbars, &CommandToolbars::setLogButtons);
+    m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *this, &toolbars->model());
+    toolbars->setConfigToolActions(configToolActions.value(1), configToolActions.value(2), configToolActions.value(3));
+    toolbars->setFocusTarget(txtTxData);
     connect(mnuLog, &QAction::triggered, logFile, [this] {
         mnuLog->setChecked(logFile->isOpen());
         logFile->toggle();
@@ -345,7 +351,14 @@ void frmTerm::buildToolbarStrip()
     picCmd->setObjectName(QStringLiteral("picCmd"));
     auto* row = new QHBoxLayout(picCmd);
     row->setContentsMargins(4, 2, 4, 2);
-    row->addStretch(1);   // the command toolbars go here
+    toolbars = new CommandToolbars(m_state, picCmd);
+    for (int i = 0; i < 5; ++i)
+        row->addWidget(toolbars->toolbar(i));
+    row->addStretch(1);
+    connect(toolbars, &CommandToolbars::commandKey, this, &frmTerm::ClickCommandMenu);
+    connect(toolbars, &CommandToolbars::toggleHexTool, this, [this] {
+        if (hexTool->isVisible()) hexTool->hide(); else ShowHexTool();
+    });
 
     picComm = new QLabel(picCmd);
     picComm->setObjectName(QStringLiteral("picComm"));
@@ -778,9 +791,9 @@ void frmTerm::fncShowProperties()
     const bool topMost = mnuAlwaysOnTop->isChecked();
     if (topMost)
         setTopMost(false);
-    // Until the properties dialog exists the current parameters are taken as they are.
-    m_link->loadParameters();
-    m_link->fncComm_Open();
+    frmProperties dlg(m_state, *m_link, this);
+    dlg.setMainAck = [this](bool on) { chkACK->setChecked(on); };
+    dlg.exec();
     if (topMost)
         setTopMost(true);
     if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && m_state.settings.InterfaceKind == 3)
@@ -838,34 +851,49 @@ void frmTerm::ShowRtfData(const QString& text) { m_views->ShowRtfData(text); }
 
 void frmTerm::ClickCommandMenu(const QString& key)
 {
-    if (key.isEmpty())
-        return;
-    if (key == QLatin1String("$$Version$$")) {
-        showAbout();
-    } else if (key == QLatin1String("$$ComSettings$$")) {
-        fncShowProperties();
-    } else if (key == QLatin1String("$$Close$$")) {
-        if (QMessageBox::question(this, m_appTitle, m_appTitle + QStringLiteral(" is terminate?"),
-                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-            close();
-    } else if (key.endsWith(QLatin1String("bps")) && key.left(key.size() - 3).toInt() > 0) {
-        m_link->changeSpeed(key.left(key.size() - 3));
-        Activate();
-    } else if (key == LogFile::kLogSaveKey) {
-        logFile->toggle();
-    } else if (key == LogFile::kLogClearKey) {
-        m_views->clear();
-    } else if (key.startsWith(QLatin1String("$$")) || key.startsWith(QLatin1String("###"))) {
-        // Internal actions of windows not built into this program yet.
-    } else {
-        if (m_state.settings.InterfaceKind == 5)
-            return;
-        if (m_state.ReplyCapture == 1)
-            SendFramed(key);
-        else
-            SendCommand(key);
-    }
+    if (m_dispatcher)
+        m_dispatcher->ClickCommandMenu(key);
 }
+
+void frmTerm::showViewSelect(int counter)
+{
+    // The setup panel arrives with the imager setup test; until then the terminal stays.
+    Q_UNUSED(counter);
+    picTerm->show();
+    picTerm->raise();
+}
+
+void frmTerm::logToggle() { logFile->toggle(); }
+void frmTerm::logClear() { m_views->clear(); }
+void frmTerm::execMacro() {}
+void frmTerm::subSaveCommands(const QString&) {}
+void frmTerm::fncSendTextFile(const QString&, int) {}
+void frmTerm::fncSendBinary(const QString&, int) {}
+void frmTerm::subSetupImager() {}
+void frmTerm::subHistgram() {}
+void frmTerm::fncSetup_GetRet() {}
+
+QString frmTerm::programName() const
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+bool frmTerm::confirmTerminate(const QString& question)
+{
+    return QMessageBox::warning(this, m_appTitle, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void frmTerm::closeMainWindow() { close(); }
+
+void frmTerm::showAboutBox()
+{
+    frmAbout box(m_state.settings, this);
+    box.exec();
+}
+
+bool frmTerm::alwaysOnTop() const { return mnuAlwaysOnTop->isChecked(); }
+
+void frmTerm::setStartTime(const QString& text) { lblStartTime->setText(text); }
 
 void frmTerm::SubmitTransmitBox()
 {
@@ -933,6 +961,7 @@ void frmTerm::LockMainMenus()
     mnuTransfer->setEnabled(false);
     mnuQuit->setEnabled(false);
     picCopylight->setEnabled(false);
+    toolbars->toolbar(std::clamp(m_state.settings.ModelFamily, 0, 4))->setEnabled(false);
 }
 
 void frmTerm::UnlockMainMenus()
@@ -941,6 +970,7 @@ void frmTerm::UnlockMainMenus()
         m->setEnabled(true);
     mnuQuit->setEnabled(true);
     picCopylight->setEnabled(true);
+    toolbars->toolbar(std::clamp(m_state.settings.ModelFamily, 0, 4))->setEnabled(true);
 }
 
 void frmTerm::Activate()
@@ -960,26 +990,15 @@ void frmTerm::Activate()
     for (int k : {3, 4, 5})
         mnuKind[k]->setEnabled(net);
 
+    toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
+    toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
+
     const bool server = s.InterfaceKind == 5;
     txtTxData->setEnabled(!server);
     picHeader->setEnabled(!server);
     picTerminater->setEnabled(!server);
     if (txtTxData->isEnabled() && isActiveWindow())
         txtTxData->setFocus();
-}
-
-void frmTerm::showAbout()
-{
-    const int family = m_state.settings.ModelFamily;
-    const bool topMost = mnuAlwaysOnTop->isChecked();
-    if (topMost)
-        setTopMost(false);
-    frmAbout box(m_state.settings, this);
-    box.exec();
-    if (topMost)
-        setTopMost(true);
-    if (m_state.settings.ModelFamily != family)
-        Activate();
 }
 
 void frmTerm::tileVertically(bool vertical)
@@ -1235,10 +1254,16 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
         if (watched == picComm || watched == picCopylight) {
             if (m_link->anyImageTransferBusy() || !picComm->isEnabled())
                 return true;
-            if (e->type() == QEvent::MouseButtonDblClick || me->button() != Qt::LeftButton)
+            // The second click of a pair arrives as a press and then a double click, both
+            // while the first click still waits; only the first of them counts.
+            if (m_inClickWait) {
+                if (!m_doubleClickCame)
+                    linkIconDoubleClicked();
+            } else if (e->type() == QEvent::MouseButtonDblClick || me->button() != Qt::LeftButton) {
                 linkIconDoubleClicked();
-            else
+            } else {
                 linkIconClicked();
+            }
             return true;
         }
         for (int i : {1, 3}) {
@@ -1295,8 +1320,10 @@ void frmTerm::linkIconClicked()
 {
     setLinkPictures(-1);
     m_doubleClickCame = false;
+    m_inClickWait = true;
     for (int i = 0; i < 20 && !m_doubleClickCame; ++i)
         EventPump::sleepMs(20);
+    m_inClickWait = false;
     if (m_doubleClickCame)
         return;
     picComm->setEnabled(false);

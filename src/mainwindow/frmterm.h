@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/dispatcher.h"
 #include "hextool/frmhex.h"
 #include "link/linkcontrol.h"
 
@@ -12,6 +13,7 @@
 
 struct AppState;
 class CommandHistory;
+class CommandToolbars;
 class ImageArea;
 class ImageCounter;
 class ImageFolderLabel;
@@ -40,7 +42,7 @@ class TransmitPath;
 // The main window: a terminal for one reader with an image area beside it. It is a façade over
 // small components, one per concern (link control, receive path, transmit path, views ...),
 // and offers the operations the other windows call.
-class frmTerm : public QMainWindow, public LinkView, public HexToolHost {
+class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost {
     Q_OBJECT
 public:
     // `rs232c`/`usb` default to the real serial ports; tests pass doubles.
@@ -55,17 +57,17 @@ public:
     RxViews& views() { return *m_views; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
-    void Activate();
+    void Activate() override;
 
     // Text keys from menus, toolbars and keys: internal actions or reader commands.
     void ClickCommandMenu(const QString& key);
 
     // Link control and write primitives under the names the other windows use.
-    void fncComm_Open() { m_link->fncComm_Open(); }
-    void fncComm_Close();
-    void fncShowProperties();
-    void SendFramed(const QString& text);
-    void SendCommand(const QString& text);
+    void fncComm_Open() override { m_link->fncComm_Open(); }
+    void fncComm_Close() override;
+    void fncShowProperties() override;
+    void SendFramed(const QString& text) override;
+    void SendCommand(const QString& text) override;
     void fncTxChar(const QByteArray& bytes) override;
     void ShowTxtData(const QString& text);
     void ShowRtfData(const QString& text);
@@ -76,7 +78,7 @@ public:
     void FramingBoxLeft(QLineEdit* box, bool header);
     void ApplyHeaderPreset(int index);
     void ApplyTerminatorPreset(int index);
-    void SetBusyIndicator(int mode);
+    void SetBusyIndicator(int mode) override;
 
     void LockMainMenus();
     void UnlockMainMenus();
@@ -102,6 +104,28 @@ public:
     // HexToolHost
     void FunctionKey(int key, Qt::KeyboardModifiers modifiers) override;
     void ActivateMainWindow() override;
+
+    // DispatchHost: what the command dispatcher asks of the window.
+    void showViewSelect(int counter) override;
+    void logToggle() override;
+    void logClear() override;
+    void execMacro() override;
+    void subSaveCommands(const QString& fileName) override;
+    void fncSendTextFile(const QString& fileName, int mode) override;
+    void fncSendBinary(const QString& fileName, int mode) override;
+    void subSetupImager() override;
+    void subHistgram() override;
+    QString programName() const override;
+    bool confirmTerminate(const QString& question) override;
+    void closeMainWindow() override;
+    void showAboutBox() override;
+    bool alwaysOnTop() const override;
+    void setTopMost(bool on) override;
+    void setStartTime(const QString& text) override;
+    void fncSetup_GetRet() override;
+
+    CommandToolbars* toolbars = nullptr;
+    CommandDispatcher& dispatcher() { return *m_dispatcher; }
 
     // LinkView
     void setKindChecked(int kind) override;
@@ -208,8 +232,6 @@ private:
     void linkIconClicked();
     void linkIconDoubleClicked();
     void tileVertically(bool vertical);
-    void setTopMost(bool on);
-    void showAbout();
     void stepSpeed(int direction);
     void placeFloatingPanels();
     void dragFrame(QMouseEvent* me, QEvent::Type type);
@@ -220,10 +242,12 @@ private:
     std::unique_ptr<TransmitPath> m_tx;
     RxViews* m_views = nullptr;
     std::unique_ptr<CommandHistory> m_history;
+    std::unique_ptr<CommandDispatcher> m_dispatcher;
     QString m_appTitle;
     QString m_logSuffix;
     bool m_hexMode = false;
     bool m_doubleClickCame = false;
+    bool m_inClickWait = false;
     bool m_linkOpening = false;
     QPoint m_frameGrab;
     bool m_toolsOn = false;

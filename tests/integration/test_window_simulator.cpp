@@ -2,6 +2,7 @@
 #include "app/eventpump.h"
 #include "app/startup.h"
 #include "link/receivepath.h"
+#include "hextool/hexcheck.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/portinfopanel.h"
 #include "mainwindow/rxviews.h"
@@ -187,4 +188,35 @@ TEST(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPanel
     EXPECT_EQ(w.linkTooltip(), "RS232C Disconnect COM12");
     EXPECT_EQ(w.picComInfo->lblState->text(), "Disconnect");
     qunsetenv("VELTRIM_PORTS_DIR");
+}
+
+TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
+{
+    ReaderSimulator sim;
+    ASSERT_TRUE(sim.listenTcp(0));
+    AppState state;
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemoteAddress = "127.0.0.1";
+    state.settings.TcpRemotePort = sim.tcpPort();
+    state.settings.JapaneseSystem = 0;
+    frmTerm w(state);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+
+    // Hidden, the tool collects nothing.
+    sim.sendToAll("ignored\r");
+    ASSERT_TRUE(WaitForText(w, "ignored"));
+    EXPECT_TRUE(state.HexCaptureStream.isEmpty());
+
+    w.ShowHexTool();
+    sim.sendToAll(QByteArray("\x02" "ABC\x40", 5));   // STX "ABC" and its LRC
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.HexCaptureStream.size() == 5; }, 2000));
+    w.hexTool->RunKey("##LRC##");
+    EXPECT_EQ(w.hexTool->checker().resultText, "LRC(BCC) OK");
+    EXPECT_EQ(w.hexTool->checker().ok, 1);
+    EXPECT_EQ(w.hexTool->checker().buffer, QByteArray("\x02" "ABC\x40", 5));
+
+    // "##NAK##" goes to the reader at once.
+    sim.clearLog();
+    w.hexTool->RunKey("##NAK##");
+    EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x15'); }, 2000));
 }

@@ -1,14 +1,18 @@
 #include "app/appstate.h"
+#include "app/eventpump.h"
 #include "link/fakeserialport.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/rxviews.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QPushButton>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,11 +146,21 @@ TEST_F(WindowFixture, LinkIconSingleClickTogglesDoubleClickOpensProperties)
     EXPECT_EQ(state.LinkState, "OK");
 
     // A second click inside the double-click window goes to the properties instead of
-    // toggling: the link ends up open (reopened by them), not closed.
+    // toggling: the link ends up open (reopened by their OK), not closed. The clicks are
+    // queued as the platform delivers them: press, release, press, double click, release.
     const int opensBefore = rs->openCount();
-    QTimer::singleShot(100, [this] { QTest::mouseDClick(w->picComm, Qt::LeftButton); });
-    QTest::mouseClick(w->picComm, Qt::LeftButton);
-    EXPECT_EQ(state.LinkState, "OK");
+    QTimer::singleShot(300, [] {
+        if (auto* dlg = QApplication::activeModalWidget())
+            dlg->findChild<QPushButton*>("cmdOK")->click();
+    });
+    const QPointF at(5, 5);
+    const QPointF global = w->picComm->mapToGlobal(at);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                           QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QCoreApplication::postEvent(w->picComm, new QMouseEvent(t, at, global, Qt::LeftButton, held, Qt::NoModifier));
+    }
+    EventPump::waitUntil([&] { return rs->openCount() > opensBefore; }, 3000);
     EXPECT_EQ(rs->openCount(), opensBefore + 1);
 }
 
@@ -237,4 +251,22 @@ TEST_F(WindowFixture, ActivationFollowsTheModelFamilyAndLinkKind)
     state.settings.DevelopMode = 0;
     w->Activate();
     EXPECT_TRUE(w->cboModel->isHidden());
+}
+
+TEST_F(WindowFixture, SetupMenuOpensThePropertiesDialogModally)
+{
+    make();
+    ASSERT_EQ(state.LinkState, "OK");
+    // Cancel leaves the link closed; OK opens the chosen kind again.
+    for (const bool ok : {false, true}) {
+        QTimer::singleShot(50, [ok] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_TRUE(dlg->windowTitle().endsWith(" Property"));
+            dlg->findChild<QPushButton*>(ok ? "cmdOK" : "cmdCancel")->click();
+        });
+        w->mnuKind[0]->trigger();
+        EXPECT_EQ(state.LinkState, ok ? "OK" : "NG");
+        EXPECT_TRUE(w->mnuKind[0]->isChecked());
+    }
 }
