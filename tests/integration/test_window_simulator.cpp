@@ -2,6 +2,8 @@
 #include "app/eventpump.h"
 #include "app/startup.h"
 #include "link/receivepath.h"
+#include "commands/commandbuttons.h"
+#include "commands/commandtoolbars.h"
 #include "hextool/hexcheck.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/portinfopanel.h"
@@ -219,4 +221,62 @@ TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
     sim.clearLog();
     w.hexTool->RunKey("##NAK##");
     EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x15'); }, 2000));
+}
+
+TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
+{
+    ReaderSimulator sim;
+    ASSERT_TRUE(sim.listenTcp(0));
+    AppState state;
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemoteAddress = "127.0.0.1";
+    state.settings.TcpRemotePort = sim.tcpPort();
+    state.settings.JapaneseSystem = 0;
+    frmTerm w(state);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+
+    QList<QByteArray> expected;
+    for (int t = 0; t < 5; ++t) {
+        state.settings.ModelFamily = t;
+        w.Activate();
+        auto& buttons = w.toolbars->model().buttons(t);
+        for (int b = 0; b < static_cast<int>(buttons.size()); ++b) {
+            const QString key = buttons[b].clickKey();
+            const bool reader = !key.isEmpty() && !key.startsWith("$$") && !key.startsWith("###") &&
+                                !key.endsWith("bps") && !CommandToolbarModel::setupKeys().contains(key) &&
+                                key != "SetupCancel" && key != "View Select";
+            if (!reader)
+                continue;
+            expected << key.toLatin1();
+            w.toolbars->clickButton(t, b);
+        }
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.commandTexts().size() >= expected.size(); }, 5000));
+    EXPECT_EQ(sim.commandTexts(), expected);
+    // Framed: CR before and after every command on the wire.
+    EXPECT_TRUE(sim.rawReceived(ReaderSimulator::Link::Tcp).startsWith("\r" + expected.first() + "\r"));
+}
+
+TEST(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
+{
+    QTemporaryDir ports;
+    qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
+    ReaderSimulator sim;
+    ASSERT_TRUE(sim.openPty());
+    ASSERT_TRUE(QFile::link(sim.ptySlavePath(), ports.filePath("COM3")));
+    AppState state;
+    state.settings.InterfaceKind = 0;
+    state.settings.ComPortNumber = 3;
+    state.settings.SerialSettings = "9600,E,7,1";
+    frmTerm w(state);
+    ASSERT_EQ(state.LinkState, "OK");
+    w.ClickCommandMenu("115200bps");
+    EXPECT_EQ(state.settings.SerialSettings, "115200,E,7,1");
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(w.link().comRS232C()->settings(), "115200,E,7,1");
+    EXPECT_TRUE(w.mnu115k->isChecked());
+    Type(w, "?ver");
+    EXPECT_TRUE(WaitForText(w, "Sys"));
+    qunsetenv("VELTRIM_PORTS_DIR");
 }
