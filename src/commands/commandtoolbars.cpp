@@ -65,7 +65,7 @@ void CommandToolbars::build(int index, QWidget* strip)
             tb->setMenu(menu);
             tb->setPopupMode(QToolButton::MenuButtonPopup);
         }
-        bar.bar->addWidget(tb);
+        bar.placed.push_back(bar.bar->addWidget(tb));
         bar.buttons.push_back(tb);
         bar.menus.push_back(menu);
         bar.items.push_back(std::move(actions));
@@ -109,6 +109,28 @@ void CommandToolbars::refresh()
         m_configActions[i]->setCheckable(true);
         m_configActions[i]->setChecked(m_model.checkedConfigTool() == QLatin1String(keys[i]));
     }
+}
+
+bool CommandToolbars::isConfigToolKey(const QString& key)
+{
+    return key == QLatin1String("$$") || key == QLatin1String("$$LoadConfig$$") ||
+           key == QLatin1String("$$SetupImager$$") || key == QLatin1String("$$SaveConfig$$");
+}
+
+void CommandToolbars::setConfigToolsShown(bool shown, bool converterPresent)
+{
+    for (int t = 0; t < CommandToolbarModel::kToolbars; ++t) {
+        auto& buttons = m_model.buttons(t);
+        Bar& bar = m_bars[size_t(t)];
+        for (size_t b = 0; b < buttons.size() && b < bar.placed.size(); ++b) {
+            if (!isConfigToolKey(buttons[b].key))
+                continue;
+            bar.placed[b]->setVisible(shown);
+            if (buttons[b].key != QLatin1String("$$"))
+                buttons[b].enabled = converterPresent;
+        }
+    }
+    refresh();
 }
 
 QToolButton* CommandToolbars::button(int toolbar, int index) const

@@ -49,6 +49,11 @@ public:
     void setConfigToolActions(QAction* load, QAction* setup, QAction* save);
     void setFocusTarget(QWidget* w) { m_focusTarget = w; }
 
+    // The configuration-tool buttons (keys "$$", "$$LoadConfig$$", "$$SetupImager$$",
+    // "$$SaveConfig$$") shown or hidden together; usable only with the converter present.
+    void setConfigToolsShown(bool shown, bool converterPresent);
+    static bool isConfigToolKey(const QString& key);
+
     // The same paths the mouse takes, for the keyboard and for tests.
     void clickButton(int toolbar, int button);
     void clickMenuItem(int toolbar, int button, int index);
@@ -66,6 +71,7 @@ private:
     struct Bar {
         QPointer<QToolBar> bar;
         std::vector<QToolButton*> buttons;
+        std::vector<QAction*> placed;   // the toolbar's action for each button, for hiding
         std::vector<QMenu*> menus;
         std::vector<std::vector<QAction*>> items;
     };

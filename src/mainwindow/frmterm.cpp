@@ -815,6 +815,7 @@ bool frmTerm::converterExists() const
 void frmTerm::ShowConfigTools(bool show)
 {
     const bool converter = converterExists();
+    toolbars->setConfigToolsShown(show, converter);
     for (QAction* a : configToolActions) {
         a->setVisible(show);
         if (!a->isSeparator())

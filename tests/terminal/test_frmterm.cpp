@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "link/fakeserialport.h"
+#include "commands/commandtoolbars.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/rxviews.h"
 
@@ -269,4 +270,24 @@ TEST_F(WindowFixture, SetupMenuOpensThePropertiesDialogModally)
         EXPECT_EQ(state.LinkState, ok ? "OK" : "NG");
         EXPECT_TRUE(w->mnuKind[0]->isChecked());
     }
+}
+
+TEST_F(WindowFixture, ConfigToolButtonsFollowTheToolsIcon)
+{
+    state.settings.ModelFamily = 1;
+    make();
+    auto configButtons = [this] {
+        QList<QToolButton*> found;
+        for (int b = 0; w->toolbars->button(1, b); ++b)
+            if (CommandToolbars::isConfigToolKey(w->toolbars->model().buttons(1)[size_t(b)].key))
+                found << w->toolbars->button(1, b);
+        return found;
+    };
+    ASSERT_FALSE(configButtons().isEmpty());
+    for (QToolButton* b : configButtons())
+        EXPECT_FALSE(b->isVisible());
+    QTest::mouseClick(w->picTool0, Qt::LeftButton);   // tools on
+    EventPump::pump();   // the toolbar lays out its shown buttons on its next turn
+    for (QToolButton* b : configButtons())
+        EXPECT_TRUE(b->isVisible());
 }
