@@ -49,6 +49,14 @@ QString NormaliseDottedAddress(const QString& host)
     return parts.join(u'.');
 }
 
+namespace {
+// "TCP [host:port]" and the like: the window title while a client link is chosen.
+QString linkTitle(const QString& kind, const QString& host, quint16 port)
+{
+    return kind + QStringLiteral(" [") + host + u':' + QString::number(port) + u']';
+}
+} // namespace
+
 LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<SerialPort> rs232c,
                          std::unique_ptr<SerialPort> usb, QObject* parent)
     : QObject(parent), m_state(state), m_view(view), m_rs232c(std::move(rs232c)), m_usb(std::move(usb))
@@ -336,7 +344,7 @@ void LinkControl::fncTCPC_Open()
         ShowLinkState(0, QStringLiteral("TCP Disconnect"));
     }
     ShowPortInfo(3);
-    m_view.setAppTitle(QStringLiteral("TCP [") + tcpRemoteHost + u':' + QString::number(tcpRemotePort) + u']');
+    m_view.setAppTitle(linkTitle(QStringLiteral("TCP"), tcpRemoteHost, tcpRemotePort));
 }
 
 void LinkControl::fncTCPC_Close()
@@ -350,7 +358,7 @@ void LinkControl::fncTCPC_Close()
     emit heldByteReset();
     ShowLinkState(0, QStringLiteral("TCP Disconnect"));
     ShowPortInfo(3);
-    m_view.setAppTitle(QStringLiteral("TCP [") + tcpRemoteHost + u':' + QString::number(tcpRemotePort) + u']');
+    m_view.setAppTitle(linkTitle(QStringLiteral("TCP"), tcpRemoteHost, tcpRemotePort));
 }
 
 void LinkControl::fncUDP_Open()
@@ -368,7 +376,7 @@ void LinkControl::fncUDP_Open()
         ShowLinkState(0, QStringLiteral("UDP Disconnect"));
     }
     ShowPortInfo(4);
-    m_view.setAppTitle(QStringLiteral("UDP [") + UdpTargetHost + u':' + QString::number(udpRemotePort) + u']');
+    m_view.setAppTitle(linkTitle(QStringLiteral("UDP"), UdpTargetHost, udpRemotePort));
 }
 
 void LinkControl::fncUDP_Close()
@@ -380,7 +388,7 @@ void LinkControl::fncUDP_Close()
     emit heldByteReset();
     ShowLinkState(0, QStringLiteral("UDP Disconnect"));
     ShowPortInfo(4);
-    m_view.setAppTitle(QStringLiteral("UDP [") + UdpTargetHost + u':' + QString::number(udpRemotePort) + u']');
+    m_view.setAppTitle(linkTitle(QStringLiteral("UDP"), UdpTargetHost, udpRemotePort));
 }
 
 void LinkControl::fncTCPS_Open()
@@ -390,15 +398,11 @@ void LinkControl::fncTCPS_Open()
     ShowLinkState(-1, QStringLiteral("TCP Server Open"));
     m_bar->close();
     m_bmp->close();
-    const auto captions = [this] {
-        m_view.setServerCaptions(QStringLiteral("Barcode (") + QString::number(barcodePort) + u')',
-                                 QStringLiteral("Image (") + QString::number(imagePort) + u')');
-    };
-    captions();
+    showServerCaptions();
     if (barcodePort == imagePort && barcodePort != 0) {
         ShowLinkState(0, QStringLiteral("TCP Server Closed"));
     } else if (m_bar->listen(QHostAddress::Any, barcodePort) && m_bmp->listen(QHostAddress::Any, imagePort)) {
-        captions();
+        showServerCaptions();
         ShowLinkState(1, QStringLiteral("TCP Server Opened"));
     } else {
         m_bar->close();
@@ -423,10 +427,15 @@ void LinkControl::fncTCPS_Close()
             s->deleteLater();
         }
     }
-    m_view.setServerCaptions(QStringLiteral("Barcode (") + QString::number(barcodePort) + u')',
-                             QStringLiteral("Image (") + QString::number(imagePort) + u')');
+    showServerCaptions();
     ShowPortInfo(5);
     m_view.setAppTitle(executableTitle());
+}
+
+void LinkControl::showServerCaptions()
+{
+    m_view.setServerCaptions(QStringLiteral("Barcode (") + QString::number(barcodePort) + u')',
+                             QStringLiteral("Image (") + QString::number(imagePort) + u')');
 }
 
 void LinkControl::onSocketError(bool isTcp)

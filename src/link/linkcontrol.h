@@ -148,6 +148,7 @@ private:
     bool openSerial(SerialPort& port, int number, bool rtsOn, QString* error);
     void closeSerial(SerialPort& port);
     void onSocketError(bool isTcp);
+    void showServerCaptions();
 
     AppState& m_state;
     LinkView& m_view;

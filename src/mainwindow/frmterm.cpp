@@ -918,8 +918,13 @@ void frmTerm::SubmitTransmitBox()
 void frmTerm::FramingBoxLeft(QLineEdit* box, bool header)
 {
     box->setText(Framing::NormaliseBox(box->text()));
-    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()}, header,
-                       chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
+    recomputeFraming(header);
+}
+
+void frmTerm::recomputeFraming(bool headerEdited)
+{
+    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()},
+                       headerEdited, chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
 }
 
 void frmTerm::ApplyHeaderPreset(int index)
@@ -927,8 +932,7 @@ void frmTerm::ApplyHeaderPreset(int index)
     const auto& p = Framing::kHeaderPresets[static_cast<size_t>(index)];
     txtHead[0]->setText(QString::fromLatin1(p.first));
     txtHead[1]->setText(QString::fromLatin1(p.second));
-    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()}, true,
-                       chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
+    recomputeFraming(true);
     if (txtTxData->isEnabled())
         txtTxData->setFocus();
 }
@@ -938,8 +942,7 @@ void frmTerm::ApplyTerminatorPreset(int index)
     const auto& p = Framing::kTerminatorPresets[static_cast<size_t>(index)];
     txtTerm[0]->setText(QString::fromLatin1(p.first));
     txtTerm[1]->setText(QString::fromLatin1(p.second));
-    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()}, false,
-                       chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
+    recomputeFraming(false);
     if (txtTxData->isEnabled())
         txtTxData->setFocus();
 }

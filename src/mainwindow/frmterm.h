@@ -234,6 +234,7 @@ private:
     void tileVertically(bool vertical);
     void stepSpeed(int direction);
     void placeFloatingPanels();
+    void recomputeFraming(bool headerEdited);
     void dragFrame(QMouseEvent* me, QEvent::Type type);
 
     AppState& m_state;

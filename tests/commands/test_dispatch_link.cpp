@@ -1,6 +1,7 @@
 // The dispatcher and the toolbars over a real link control, transmit path and serial port
 // double: what a click puts on the wire.
 #include "fakehost.h"
+#include "../terminal/fakelinkview.h"
 
 #include "commands/commandtoolbars.h"
 #include "commands/dispatcher.h"
@@ -15,20 +16,6 @@
 
 namespace {
 
-struct NullLinkView : LinkView {
-    void setKindChecked(int) override {}
-    void setSpeedItems(bool, bool, bool) override {}
-    void setLampPanelEnabled(bool) override {}
-    void setLinkPictures(int) override {}
-    void setLinkTooltip(const QString& t) override { tip = t; }
-    QString linkTooltip() const override { return tip; }
-    void showPortInfo(const PortInfo&) override {}
-    void setAppTitle(const QString&) override {}
-    void setServerCaptions(const QString&, const QString&) override {}
-    void showError(const QString&) override {}
-    void showWarning(const QString&) override {}
-    QString tip;
-};
 
 // The host's link and send calls go to the real pieces; the rest is recorded.
 struct LinkHost : FakeHost {
@@ -43,7 +30,7 @@ struct LinkHost : FakeHost {
 
 struct LinkFixture : ::testing::Test {
     AppState state;
-    NullLinkView view;
+    FakeLinkView view;
     FakeSerialPort* rs = nullptr;
     std::unique_ptr<LinkControl> link;
     std::unique_ptr<TransmitPath> tx;

@@ -35,6 +35,26 @@ bool WaitForText(frmTerm& w, const QString& needle)
     return EventPump::waitUntil([&] { return w.views().txtRxData->toPlainText().contains(needle); }, 3000);
 }
 
+// Settings for a TCP client link to the simulator.
+void PointAtSimulatorTcp(AppState& state, const ReaderSimulator& sim)
+{
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemoteAddress = "127.0.0.1";
+    state.settings.TcpRemotePort = sim.tcpPort();
+    state.settings.JapaneseSystem = 0;
+}
+
+// COM n is the simulator's pseudo-terminal for as long as this lives.
+struct PtyPort {
+    QTemporaryDir folder;
+    PtyPort(const ReaderSimulator& sim, int n)
+    {
+        qputenv("VELTRIM_PORTS_DIR", folder.path().toUtf8());
+        QFile::link(sim.ptySlavePath(), folder.filePath(QStringLiteral("COM%1").arg(n)));
+    }
+    ~PtyPort() { qunsetenv("VELTRIM_PORTS_DIR"); }
+};
+
 } // namespace
 
 TEST(WindowAgainstSimulator, TcpClientCommandAndReply)
@@ -42,10 +62,7 @@ TEST(WindowAgainstSimulator, TcpClientCommandAndReply)
     ReaderSimulator sim;
     ASSERT_TRUE(sim.listenTcp(0));
     AppState state;
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemoteAddress = "127.0.0.1";
-    state.settings.TcpRemotePort = sim.tcpPort();
-    state.settings.JapaneseSystem = 0;
+    PointAtSimulatorTcp(state, sim);
     frmTerm w(state);
     ASSERT_EQ(state.LinkState, "OK");
     Type(w, "?ver");
@@ -62,11 +79,9 @@ TEST(WindowAgainstSimulator, TcpClientCommandAndReply)
 
 TEST(WindowAgainstSimulator, SerialLinkOverAPseudoTerminal)
 {
-    QTemporaryDir ports;
-    qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
     ReaderSimulator sim;
     ASSERT_TRUE(sim.openPty());
-    ASSERT_TRUE(QFile::link(sim.ptySlavePath(), ports.filePath("COM7")));
+    const PtyPort port(sim, 7);
 
     AppState state;
     state.settings.InterfaceKind = 0;
@@ -92,7 +107,6 @@ TEST(WindowAgainstSimulator, SerialLinkOverAPseudoTerminal)
     // The pty's peer vanishing closes the link without hanging.
     sim.closePty();
     EXPECT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "NG"; }, 3000));
-    qunsetenv("VELTRIM_PORTS_DIR");
 }
 
 TEST(WindowAgainstSimulator, UdpQueryAndReply)
@@ -169,11 +183,9 @@ TEST(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
 
 TEST(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPanel)
 {
-    QTemporaryDir ports;
-    qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
     ReaderSimulator sim;
     ASSERT_TRUE(sim.openPty());
-    ASSERT_TRUE(QFile::link(sim.ptySlavePath(), ports.filePath("COM12")));
+    const PtyPort port(sim, 12);
     QTemporaryDir dir;
     const QString ini = WriteSettings(dir, "Interface=0\nCOM=12\nFrame=9600,E,7,1.5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\n");
     AppState state;
@@ -189,7 +201,6 @@ TEST(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPanel
     w.fncComm_Close();
     EXPECT_EQ(w.linkTooltip(), "RS232C Disconnect COM12");
     EXPECT_EQ(w.picComInfo->lblState->text(), "Disconnect");
-    qunsetenv("VELTRIM_PORTS_DIR");
 }
 
 TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
@@ -197,10 +208,7 @@ TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
     ReaderSimulator sim;
     ASSERT_TRUE(sim.listenTcp(0));
     AppState state;
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemoteAddress = "127.0.0.1";
-    state.settings.TcpRemotePort = sim.tcpPort();
-    state.settings.JapaneseSystem = 0;
+    PointAtSimulatorTcp(state, sim);
     frmTerm w(state);
     ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
 
@@ -228,10 +236,7 @@ TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
     ReaderSimulator sim;
     ASSERT_TRUE(sim.listenTcp(0));
     AppState state;
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemoteAddress = "127.0.0.1";
-    state.settings.TcpRemotePort = sim.tcpPort();
-    state.settings.JapaneseSystem = 0;
+    PointAtSimulatorTcp(state, sim);
     frmTerm w(state);
     ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
 
@@ -260,11 +265,9 @@ TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
 
 TEST(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
 {
-    QTemporaryDir ports;
-    qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
     ReaderSimulator sim;
     ASSERT_TRUE(sim.openPty());
-    ASSERT_TRUE(QFile::link(sim.ptySlavePath(), ports.filePath("COM3")));
+    const PtyPort port(sim, 3);
     AppState state;
     state.settings.InterfaceKind = 0;
     state.settings.ComPortNumber = 3;
@@ -278,5 +281,4 @@ TEST(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
     EXPECT_TRUE(w.mnu115k->isChecked());
     Type(w, "?ver");
     EXPECT_TRUE(WaitForText(w, "Sys"));
-    qunsetenv("VELTRIM_PORTS_DIR");
 }
