@@ -29,7 +29,7 @@ namespace {
 const char* const kSpeeds[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 const QString kClientTab = QStringLiteral("Client(TCP/UDP)");
 const QString kServerTab = QStringLiteral("TCP Server");
-// What the original platform's property setters said about a value they refuse.
+// The warning shown when OK meets a value no timer or port can take.
 const QString kInvalidValue = QStringLiteral("Invalid property value");
 
 QValidator* digitsOnly(QObject* parent)
