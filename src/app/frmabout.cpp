@@ -82,6 +82,9 @@ frmAbout::frmAbout(ProgramSettings& settings, QWidget* parent)
     buttons->addWidget(cmdOK);
     layout->addLayout(buttons);
 
+    // The buttons would take a first Space for themselves; it belongs to the password.
+    cmdOK->installEventFilter(this);
+    cmdSysInfo->installEventFilter(this);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::clickOK);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::clickSystemInfo);
 
@@ -137,19 +140,26 @@ void frmAbout::clickSystemInfo()
                                       QString::fromLatin1(qVersion())));
 }
 
+bool frmAbout::revealPassword(QKeyEvent* e)
+{
+    if (!txtPassword->isHidden() || e->text().isEmpty() || !e->text()[0].isPrint())
+        return false;
+    txtPassword->show();
+    txtPassword->setText(e->text());
+    txtPassword->setFocus();
+    return true;
+}
+
 void frmAbout::keyPressEvent(QKeyEvent* e)
 {
-    if (txtPassword->isHidden() && !e->text().isEmpty() && e->text()[0].isPrint()) {
-        txtPassword->show();
-        txtPassword->setText(e->text());
-        txtPassword->setFocus();
-        return;
-    }
-    QDialog::keyPressEvent(e);
+    if (!revealPassword(e))
+        QDialog::keyPressEvent(e);
 }
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress && (watched == cmdOK || watched == cmdSysInfo))
+        return revealPassword(static_cast<QKeyEvent*>(e));
     if (e->type() == QEvent::MouseButtonRelease) {
         for (int i = 0; i < 10; ++i) {
             if (watched == picModel[i]) {

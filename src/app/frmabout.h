@@ -34,5 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The first printable key typed into the box starts the hidden password field.
+    bool revealPassword(QKeyEvent* e);
+
     ProgramSettings& m_settings;
 };

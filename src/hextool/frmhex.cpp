@@ -38,6 +38,7 @@ frmHEX::frmHEX(AppState& state, HexToolHost& host, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_host(host)
 {
     setObjectName(QStringLiteral("frmHEX"));
+    m_checker.japaneseSetting = state.settings.JapaneseSystem;
     setWindowTitle(QStringLiteral("Hex Dump"));
     // The window is hidden and shown by the main window; a close box would invite closing a
     // tool that must stay loaded.

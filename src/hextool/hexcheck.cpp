@@ -1,5 +1,7 @@
 #include "hextool/hexcheck.h"
 
+#include "app/codepage.h"
+
 #include "app/appstate.h"
 #include "app/programpaths.h"
 
@@ -133,7 +135,8 @@ std::array<DumpRow, kDumpRows> DumpRows(QByteArrayView data)
     return rows;
 }
 
-QByteArray LogLine(const QDateTime& when, qsizetype length, const QString& added, const QString& computed)
+QByteArray LogLine(const QDateTime& when, qsizetype length, const QString& added, const QString& computed,
+                   int japaneseSetting)
 {
     // The user's own date and time formats, run together as the log has always been written.
     // Qt's long time format carries the zone name, which was never part of the line.
@@ -143,7 +146,7 @@ QByteArray LogLine(const QDateTime& when, qsizetype length, const QString& added
     const QString text = loc.toString(when.date(), QLocale::ShortFormat) + loc.toString(when.time(), timeFormat.trimmed())
         + QStringLiteral("\tLength = ") + QString::number(length) + u'\t' + added + u'\t' + computed
         + QStringLiteral("\r\n");
-    return text.toLocal8Bit();
+    return CodePage::forSystem(japaneseSetting).toBytes(text);
 }
 
 QString DefaultLogPath()
@@ -182,8 +185,10 @@ void HexChecker::check()
     using Kind = HexCheck::Result::Kind;
     const HexCheck::Result r = HexCheck::CheckMessage(mode(), buffer);
     len = QString::number(buffer.size());
-    charAdd = r.added;
-    charCalc = r.computed;
+    if (r.kind != Kind::TooShort) {   // too little data leaves the last values standing
+        charAdd = r.added;
+        charCalc = r.computed;
+    }
     switch (r.kind) {
     case Kind::Off:
         resultText.clear();
@@ -210,7 +215,7 @@ void HexChecker::check()
         lastLen = len;
         lastFailureShown = true;
         if (logEnabled)
-            HexCheck::AppendLog(logPath, HexCheck::LogLine(clock(), buffer.size(), charAdd, charCalc));
+            HexCheck::AppendLog(logPath, HexCheck::LogLine(clock(), buffer.size(), charAdd, charCalc, japaneseSetting));
         return;
     }
 }

@@ -51,7 +51,9 @@ inline constexpr int kFullDumpBytes = 304;   // 19 rows of 16: beyond this the m
 std::array<DumpRow, kDumpRows> DumpRows(QByteArrayView data);
 
 // <date><time>\tLength = <n>\t<added>\t<computed>\r\n
-QByteArray LogLine(const QDateTime& when, qsizetype length, const QString& added, const QString& computed);
+// The line in the system's code page (`japaneseSetting` as in the program settings).
+QByteArray LogLine(const QDateTime& when, qsizetype length, const QString& added, const QString& computed,
+                   int japaneseSetting = -1);
 
 // "<program folder>/<executable base name>.BCC"
 QString DefaultLogPath();
@@ -104,6 +106,7 @@ public:
     bool logEnabled = false;
     QString logPath;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    int japaneseSetting = -1;   // code page of the log line, as the program settings say
 
     // Runs the check of the current mode on `buffer` and books the outcome.
     void check();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -50,6 +51,15 @@ QString NormaliseDottedAddress(const QString& host)
 }
 
 namespace {
+// The address readers reach the servers on: the first non-loopback IPv4 address.
+QString LocalIPv4()
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
 // "TCP [host:port]" and the like: the window title while a client link is chosen.
 QString linkTitle(const QString& kind, const QString& host, quint16 port)
 {
@@ -222,6 +232,7 @@ void LinkControl::fncRS232_Open()
     }
     ImageTransferBusy[RS232C] = false;
     const int n = m_state.settings.ComPortNumber;
+    port.setPortNumber(n);   // COM0 names no port here, so it must fail rather than reuse the last
     if (openSerial(port, n, true, nullptr) && port.isOpen()) {
         port.setDtr(true);
         ShowLinkState(1, QStringLiteral("RS232C Connect COM") + QString::number(n));
@@ -323,6 +334,7 @@ void LinkControl::fncTCPC_Open()
     }
     m_state.TcpConnected = false;
     m_state.TcpSendDone = true;
+    ImageTransferBusy[TCP] = false;
 
     m_tmrTCP.start(1500);
     m_tcp->connectToHost(NormaliseDottedAddress(tcpRemoteHost), tcpRemotePort);
@@ -442,6 +454,9 @@ void LinkControl::onSocketError(bool isTcp)
 {
     QAbstractSocket* s = isTcp ? static_cast<QAbstractSocket*>(m_tcp) : m_udp;
     const int kind = isTcp ? 3 : 4;
+    // A reader closing its end is the close event, not an error; that handler takes it.
+    if (s->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
     if (m_closingTcp || m_state.settings.InterfaceKind != kind || m_state.LinkState == QLatin1String("NG"))
         return;
     if (isTcp)
@@ -464,7 +479,7 @@ PortInfo LinkControl::portInfoFor(int kind) const
             info.address = udpRemoteHost + u':' + QString::number(udpRemotePort);
         } else {
             info.portName = QStringLiteral("TCP Server");
-            info.address = m_bmp->serverAddress().toString() + u':' + QString::number(m_bmp->serverPort());
+            info.address = LocalIPv4() + u':' + QString::number(m_bmp->serverPort());
         }
         info.state = up ? QStringLiteral("Connect") : QStringLiteral("Disconnect");
         return info;

@@ -1,5 +1,8 @@
 #include "link/qtserialport.h"
 
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -172,6 +175,7 @@ bool QtSerialPort::open(QString* error)
         const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
         m_lastCts = pins.testFlag(QSerialPort::ClearToSendSignal);
         m_lastDsr = pins.testFlag(QSerialPort::DataSetReadySignal);
+        m_haveCounters = false;   // the first poll takes the counters as they stand
         m_linePoll.start();
     }
     return m_port.isOpen();
@@ -305,4 +309,31 @@ void QtSerialPort::pollLines()
         m_lastDsr = dsrNow;
         emit lineEvent(Event::DsrChanged);
     }
+    pollErrorCounters();
+}
+
+void QtSerialPort::pollErrorCounters()
+{
+    // Qt no longer reports framing, parity, overrun or break conditions; the kernel counts them
+    // per port, so a rise in a counter stands for the event.
+    serial_icounter_struct now {};
+    if (::ioctl(static_cast<int>(m_port.handle()), TIOCGICOUNT, &now) != 0)
+        return;
+    if (!m_haveCounters) {
+        m_counters = now;
+        m_haveCounters = true;
+        return;
+    }
+    const serial_icounter_struct before = m_counters;
+    m_counters = now;
+    if (now.brk > before.brk)
+        emit lineEvent(Event::Break);
+    if (now.frame > before.frame)
+        emit lineEvent(Event::Frame);
+    if (now.overrun > before.overrun)
+        emit lineEvent(Event::Overrun);
+    if (now.buf_overrun > before.buf_overrun)
+        emit lineEvent(Event::RxOver);
+    if (now.parity > before.parity)
+        emit lineEvent(Event::RxParity);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <linux/serial.h>
+
 #include <QSerialPort>
 #include <QTimer>
 
@@ -68,6 +70,9 @@ private:
     bool m_pty = false;
     bool m_rts = false;
     bool m_dtr = false;
+    void pollErrorCounters();
+    serial_icounter_struct m_counters {};
+    bool m_haveCounters = false;
     bool m_lastCts = false;
     bool m_lastDsr = false;
     bool m_quietErrors = false;   // while applying settings a pty may refuse

@@ -184,7 +184,9 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
         EventPump::sleepMs(250);
         if (stopOnError && m_hooks.setTransmitText)
             m_hooks.setTransmitText(QString());
-        port->open(nullptr);
+        // The link may have been closed or switched meanwhile; then the port stays shut.
+        if (m_link.currentSerial() == port && m_state.LinkState != QLatin1String("NG"))
+            port->open(nullptr);
         return;
     case SerialPort::Event::Frame:
     case SerialPort::Event::Overrun:

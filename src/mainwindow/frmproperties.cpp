@@ -34,14 +34,14 @@ const QString kInvalidValue = QStringLiteral("Invalid property value");
 
 QValidator* digitsOnly(QObject* parent)
 {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), parent);
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
 // The value of a digits-only box; anything else counts 0. Digit strings too long for any number
 // count as `huge`, so an absurd entry is corrected like any other large one.
 qulonglong boxValue(const QString& text, bool* huge = nullptr)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     const QString t = text.trimmed();
     bool ok = false;
     const qulonglong v = t.toULongLong(&ok);

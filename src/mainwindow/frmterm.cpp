@@ -63,6 +63,29 @@ const char* const kHelpLine2 =
 
 const int kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 
+// Shift+Ctrl+0..4: the digit keys, as plain or shifted (US layout) characters; -1 for others.
+int SpeedDigitKey(int key)
+{
+    switch (key) {
+    case Qt::Key_0: case Qt::Key_ParenRight: return 0;
+    case Qt::Key_1: case Qt::Key_Exclam: return 1;
+    case Qt::Key_2: case Qt::Key_At: return 2;
+    case Qt::Key_3: case Qt::Key_NumberSign: return 3;
+    case Qt::Key_4: case Qt::Key_Dollar: return 4;
+    default: return -1;
+    }
+}
+
+// Shift+Ctrl with the backslash key (one speed up) or the quote key (one speed down).
+int SpeedStepKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Backslash: case Qt::Key_Bar: return +1;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return -1;
+    default: return 0;
+    }
+}
+
 // Receives the power-resume notice of logind and hands it to the window.
 class ResumeListener : public QObject {
     Q_OBJECT
@@ -159,7 +182,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     connect(logFile, &LogFile::openChanged, toolbars, &CommandToolbars::setLogButtons);
     m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *this, &toolbars->model());
     toolbars->setConfigToolActions(configToolActions.value(1), configToolActions.value(2), configToolActions.value(3));
-    toolbars->setFocusTarget(txtTxData);
+    toolbars->setFocusTarget(picCmd);
     connect(mnuLog, &QAction::triggered, logFile, [this] {
         mnuLog->setChecked(logFile->isOpen());
         logFile->toggle();
@@ -239,7 +262,7 @@ void frmTerm::buildMenus()
     });
     QAction* clear = mnuView->addAction(QStringLiteral("&Clear Text"));
     clear->setObjectName(QStringLiteral("mnuClearText"));
-    connect(clear, &QAction::triggered, this, [this] { m_views->clear(); });
+    connect(clear, &QAction::triggered, this, &frmTerm::ClearText);
 
     mnuSetup = menuBar()->addMenu(QStringLiteral("&Setup"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
@@ -282,13 +305,38 @@ void frmTerm::buildMenus()
 
     mnuBitmap = menuBar()->addMenu(QStringLiteral("&Bitmap"));
     mnuBitmap->setObjectName(QStringLiteral("mnuBitmap"));
-    mnuBitmap->addAction(QStringLiteral("Capture Image"))->setEnabled(false);
+    // Items whose capture and viewer work is still to come are present and disabled.
+    mnuBitmap->addAction(QStringLiteral("&Get Image"))->setEnabled(false);
+    mnuBitmap->addSeparator();
+    for (const char* item : {"&Single", "&Multi"})
+        mnuBitmap->addAction(QString::fromLatin1(item))->setEnabled(false);
+    mnuBitmap->addSeparator();
+    for (int k = 0; k < 3; ++k) {
+        QAction* a = mnuBitmap->addAction(QStringLiteral("&Image%1").arg(k + 1));
+        a->setObjectName(QStringLiteral("mnuImage%1").arg(k + 1));
+        connect(a, &QAction::triggered, this, [this, k] { picImage->SetSelectedViewer(k); });
+    }
+    mnuBitmap->addSeparator();
+    for (const char* item : {"1/&1 (Image Size)", "1/&2 (Image Size)", "1/&4 (Image Size)", "1/&8 (Image Size)"})
+        mnuBitmap->addAction(QString::fromLatin1(item))->setEnabled(false);
+    for (const char* item : {"OK&,NG", "&OK", "&NG", "&USER"}) {
+        QAction* a = mnuBitmap->addAction(QString::fromLatin1(item));
+        a->setEnabled(false);
+        a->setVisible(false);
+    }
+    mnuBitmap->addSeparator();
     mnuSaveImage = mnuBitmap->addAction(QStringLiteral("Save &Image"));
     mnuSaveImage->setObjectName(QStringLiteral("mnuSaveImage"));
-    connect(mnuSaveImage, &QAction::triggered, this, [this] { picImage->SaveImageMenu(); });
-    mnuBitmap->addSeparator();
-    for (const char* item : {"&Single", "&Multi", "1/&8"})
-        mnuBitmap->addAction(QString::fromLatin1(item))->setEnabled(false);
+    connect(mnuSaveImage, &QAction::triggered, this, [this] {
+        if (picImage->cmdBitmapSave->isEnabled())
+            picImage->SaveImageMenu();
+    });
+    mnuBitmap->addAction(QStringLiteral("&Clear Image"))->setEnabled(false);
+    // The area and coordinate menus belong to the viewers' marking; hidden from the start.
+    for (const char* title : {"&Area", "&Coodinate"}) {
+        QMenu* m = menuBar()->addMenu(QString::fromLatin1(title));
+        m->menuAction()->setVisible(false);
+    }
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
@@ -357,7 +405,16 @@ void frmTerm::buildToolbarStrip()
     row->addStretch(1);
     connect(toolbars, &CommandToolbars::commandKey, this, &frmTerm::ClickCommandMenu);
     connect(toolbars, &CommandToolbars::toggleHexTool, this, [this] {
-        if (hexTool->isVisible()) hexTool->hide(); else ShowHexTool();
+        if (m_state.settings.InterfaceKind == 5)
+            return;
+        if (hexTool->isVisible()) {
+            hexTool->hide();
+            return;
+        }
+        // Beside the link icon, along the main window's top edge.
+        const QRect g = frameGeometry();
+        hexTool->move(g.left() + g.width() - hexTool->frameGeometry().width() - picComm->width(), g.top());
+        ShowHexTool();
     });
 
     picComm = new QLabel(picCmd);
@@ -461,6 +518,8 @@ void frmTerm::buildTerminal()
     buildCharPanel(picAsciiText);
 
     picImage = new ImageArea(m_state, picSplit);
+    // Dropped pictures load only in single-image output, which the servers never use.
+    picImage->DropLoadAllowed = [this] { return m_state.settings.InterfaceKind != 5; };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());
@@ -475,6 +534,9 @@ void frmTerm::buildTerminal()
     picProduct->setObjectName(QStringLiteral("picProduct"));
     picProduct->setAutoFillBackground(true);
     auto* product = new QVBoxLayout(picProduct);
+    picCommnication0 = new QWidget(picProduct);   // the MAC-address row
+    picCommnication0->setObjectName(QStringLiteral("picCommnication0"));
+    product->addWidget(picCommnication0);
     lvwZQIM7720NET = new ReaderList(picProduct);
     product->addWidget(lvwZQIM7720NET);
     picProduct->resize(420, 180);
@@ -499,6 +561,7 @@ void frmTerm::buildTerminal()
     nav->setContentsMargins(4, 0, 4, 2);
     lblStartTime = new QLabel(picTerm);
     lblStartTime->setObjectName(QStringLiteral("lblStartTime"));
+    lblStartTime->installEventFilter(this);
     lblDebug = new QLabel(picTerm);
     lblDebug->setObjectName(QStringLiteral("lblDebug"));
     picTransInfo = new ProgressPanel(picTerm);
@@ -618,7 +681,7 @@ void frmTerm::buildCharPanel(QWidget* parent)
     row->addWidget(txtChar);
     auto sendByte = [this](char b) {
         fncTxChar(QByteArray(1, b));
-        m_views->showBoth(QString(QChar(static_cast<uchar>(b))));
+        m_views->showBoth(CodePage::forSystem(m_state.settings.JapaneseSystem).toText(QByteArray(1, b)));
     };
     const struct { const char* caption; const char* name; int byte; } buttons[] = {
         {"Send", "cmdChar", -1}, {"NAK", "cmdNAK", 0x15}, {"ACK", "cmdACK", 0x06}, {"CAN", "cmdCAN", 0x18},
@@ -729,6 +792,7 @@ void frmTerm::setLinkPictures(int state)
                                                                                  : palette().color(QPalette::Button);
     pal.setColor(QPalette::Window, bg);
     picImage->setPalette(pal);
+    picProduct->setPalette(pal);
 }
 
 void frmTerm::setLinkTooltip(const QString& text)
@@ -794,6 +858,8 @@ void frmTerm::fncShowProperties()
     frmProperties dlg(m_state, *m_link, this);
     dlg.setMainAck = [this](bool on) { chkACK->setChecked(on); };
     dlg.exec();
+    // A refused OK leaves the link as it was; never leave the icon saying "opening".
+    setLinkPictures(m_state.LinkState == QLatin1String("NG") ? 0 : 1);
     if (topMost)
         setTopMost(true);
     if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && m_state.settings.InterfaceKind == 3)
@@ -865,7 +931,18 @@ void frmTerm::showViewSelect(int counter)
 }
 
 void frmTerm::logToggle() { logFile->toggle(); }
-void frmTerm::logClear() { m_views->clear(); }
+void frmTerm::logClear() { ClearText(); }
+
+void frmTerm::ClearText()
+{
+    for (int i = 0; i < lvwRxData->topLevelItemCount(); ++i)
+        lvwRxData->topLevelItem(i)->setData(1, Qt::UserRole, QString());
+    txtSubData->clear();
+    txtSubData->hide();
+    m_views->clear();
+    txtTxData->clear();
+    lvwRxData->clear();
+}
 void frmTerm::execMacro() {}
 void frmTerm::subSaveCommands(const QString&) {}
 void frmTerm::fncSendTextFile(const QString&, int) {}
@@ -980,6 +1057,7 @@ void frmTerm::UnlockMainMenus()
 void frmTerm::Activate()
 {
     const ProgramSettings& s = m_state.settings;
+    picCommnication0->setVisible(s.QuoddlexMode != 0);
     const bool develop = s.DevelopMode != 0;
     lblDebug->setVisible(develop);
     lblStartTime->setVisible(develop);
@@ -997,10 +1075,20 @@ void frmTerm::Activate()
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
 
+    // The TCP servers show their list and captions instead of the transmit row.
     const bool server = s.InterfaceKind == 5;
     txtTxData->setEnabled(!server);
     picHeader->setEnabled(!server);
     picTerminater->setEnabled(!server);
+    lblBarcodeServer->setVisible(server);
+    lblImageServer->setVisible(server);
+    if (!server)
+        lvwRxData->hide();
+    const bool transmitRow = !(server && lvwRxData->isVisible());
+    for (QWidget* w : {picHeader, picTerminater, static_cast<QWidget*>(txtTxData), static_cast<QWidget*>(cboTxData)})
+        w->setVisible(transmitRow);
+    if (server && lvwRxData->isVisible())
+        lvwRxData->raise();
     if (txtTxData->isEnabled() && isActiveWindow())
         txtTxData->setFocus();
 }
@@ -1101,10 +1189,10 @@ void frmTerm::updateHelpStrip(Qt::KeyboardModifiers mods)
 bool frmTerm::handleFunctionKey(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (m_state.MacroRunning)
+        return false;
     updateHelpStrip(mods);
     if (mods & Qt::AltModifier)
-        return false;
-    if (m_state.MacroRunning)
         return false;
     const bool shift = mods == Qt::ShiftModifier;
     const bool ctrl = mods == Qt::ControlModifier;
@@ -1133,24 +1221,29 @@ bool frmTerm::handleFunctionKey(QKeyEvent* e)
         break;
     case Qt::Key_F11:
         if (none || shift) {
-            picImage->SetSelectedViewer(shift ? 1 : 0);
+            // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.
+            if (picImage->SelectedViewer() != 2)
+                picImage->SetSelectedViewer(shift ? 1 : 0);
             picImage->cmdBitmapSave->click();
             return true;
         }
         key = ctrl ? "SUMCHK=FF,FF,FF,FF" : "";
         break;
     case Qt::Key_F12: key = none ? "$$LogSave$$" : shift ? "$$LogClear$$" : ctrl ? "FWRITE=decApp2" : ""; break;
-    case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
-        if (both) key = QString::number(kSpeeds[e->key() - Qt::Key_0]) + QStringLiteral("bps");
-        break;
-    case Qt::Key_Backslash:   // key code 220 on the keyboards the shortcuts were made for
-        if (both && !m_link->anyImageTransferBusy()) { stepSpeed(+1); return true; }
-        break;
-    case Qt::Key_Apostrophe:  // key code 222
-        if (both && !m_link->anyImageTransferBusy()) { stepSpeed(-1); return true; }
-        break;
     default:
         break;
+    }
+    if (both) {
+        // With Shift held the platform reports the shifted character of the key; accept both.
+        const int digit = SpeedDigitKey(e->key());
+        if (digit >= 0)
+            key = QString::number(kSpeeds[digit]) + QStringLiteral("bps");
+        const int step = SpeedStepKey(e->key());
+        if (step != 0) {
+            if (!m_link->anyImageTransferBusy())
+                stepSpeed(step);
+            return true;
+        }
     }
     if (key.isEmpty())
         return false;
@@ -1188,6 +1281,13 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
                 const QString t = ke->text();
                 if (view && (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll)))
                     return false;
+                if (view && ke->matches(QKeySequence::Cut)) {   // the views are read-only: cut copies
+                    if (auto* plain = qobject_cast<QPlainTextEdit*>(w->parent() == m_views->txtRxData ? w->parent() : w))
+                        plain->copy();
+                    else if (auto* rich = qobject_cast<QTextEdit*>(w->parent() == m_views->rtfRxData ? w->parent() : w))
+                        rich->copy();
+                    return true;
+                }
                 if (view && ke->matches(QKeySequence::Paste)) {
                     txtTxData->setText(txtTxData->text() + QApplication::clipboard()->text());
                     return true;
@@ -1203,14 +1303,15 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
                 }
                 if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() <= 125) {
                     txtTxData->setText(txtTxData->text() + t);
-                    txtTxData->setFocus();
+                    if (picProduct->isHidden())
+                        txtTxData->setFocus();
                     txtTxData->end(false);
                     return true;
                 }
             }
             if (w == txtTxData) {
-                if (m_hexMode && !ke->text().isEmpty() && ke->key() != Qt::Key_Backspace &&
-                    ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) {
+                if (m_hexMode && !ke->text().isEmpty() && !(ke->modifiers() & Qt::ControlModifier) &&
+                    ke->key() != Qt::Key_Backspace && ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) {
                     const int k = FilterHexKey(ke->text()[0].unicode());
                     if (k)
                         txtTxData->insert(QString(QChar(k)));
@@ -1225,8 +1326,9 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
             const bool hexBox = w == txtHead[0] || w == txtHead[1] || w == txtTerm[0] || w == txtTerm[1] || w == txtChar;
             if (hexBox && !ke->text().isEmpty() && ke->key() != Qt::Key_Backspace && ke->key() != Qt::Key_Tab) {
                 const int k = FilterHexKey(ke->text()[0].unicode());
-                if (k && static_cast<QLineEdit*>(w)->text().size() < 2)
-                    static_cast<QLineEdit*>(w)->insert(QString(QChar(k)));
+                auto* edit = static_cast<QLineEdit*>(w);
+                if (k && (edit->text().size() < 2 || edit->hasSelectedText()))
+                    edit->insert(QString(QChar(k)));
                 return true;
             }
         }
@@ -1256,7 +1358,8 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
         if (watched == picComm || watched == picCopylight) {
-            if (m_link->anyImageTransferBusy() || !picComm->isEnabled())
+            if (m_link->anyImageTransferBusy() || !picComm->isEnabled() ||
+                (watched == picCopylight && !picCopylight->isEnabled()))
                 return true;
             // The second click of a pair arrives as a press and then a double click, both
             // while the first click still waits; only the first of them counts.
@@ -1277,6 +1380,10 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
             }
         }
     }
+    if (watched == lblStartTime && e->type() == QEvent::MouseButtonPress) {
+        setStartTime(QString::fromUtf8("計測開始時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        return true;
+    }
     if (watched == picTool0 && e->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::RightButton) {
@@ -1291,7 +1398,9 @@ bool frmTerm::eventFilter(QObject* watched, QEvent* e)
         }
         return true;
     }
-    const bool viewPort = watched == m_views->txtRxData->viewport() || watched == m_views->rtfRxData->viewport();
+    const bool viewPort = watched == m_views->txtRxData->viewport() || watched == m_views->rtfRxData->viewport() ||
+                          watched == txtTxData || watched == txtHead[0] || watched == txtHead[1] ||
+                          watched == txtTerm[0] || watched == txtTerm[1];
     if (viewPort && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
         auto* de = static_cast<QDropEvent*>(e);
         if (de->mimeData()->hasUrls())

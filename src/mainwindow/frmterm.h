@@ -86,6 +86,8 @@ public:
     // "&Font": one font for all data views.
     void SubSelectFont();
     void ShowHexTool();
+    // "&Clear Text": views, transmit box, server list and its collected data.
+    void ClearText();
 
     // Configuration tools (toolbar keys and Tools menu items) shown or hidden together.
     void ShowConfigTools(bool show);
@@ -155,6 +157,7 @@ public:
     QGroupBox* fraFILE = nullptr;
     QWidget* picProduct = nullptr;
     ReaderList* lvwZQIM7720NET = nullptr;
+    QWidget* picCommnication0 = nullptr;
     QTreeWidget* lvwRxData = nullptr;
     QPlainTextEdit* txtSubData = nullptr;
     QComboBox* cboModel = nullptr;

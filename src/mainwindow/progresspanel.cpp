@@ -137,6 +137,7 @@ void ProgressPanel::start(qint64 total)
     m_start = m_clock();
     lblTime[0]->setText(progresstext::startTime(m_start.time()));
     lblTime[2]->show();
+    prgRxImage->setToolTip(QString());   // the last transfer's "Remaining:" is no news
     setTotal(total);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,9 +32,10 @@ TEST(AboutBox, FirstKeyRevealsThePasswordFieldAndModelPicturesActAsOk)
     box.show();
     EXPECT_TRUE(box.txtPassword->isHidden());
     EXPECT_EQ(box.txtPassword->echoMode(), QLineEdit::Password);
-    QTest::keyClick(&box, Qt::Key_Q, Qt::NoModifier);
+    QTest::keyClick(static_cast<QWidget*>(box.cmdOK), Qt::Key_Space, Qt::NoModifier);   // focus on OK: still the field's
     EXPECT_FALSE(box.txtPassword->isHidden());
-    EXPECT_EQ(box.txtPassword->text(), "q");
+    EXPECT_EQ(box.txtPassword->text(), " ");
+    EXPECT_NE(box.result(), QDialog::Accepted);
     box.txtPassword->setText(s.QuoddlexPassword);
     QTest::mouseClick(box.picModel[4], Qt::LeftButton);
     EXPECT_EQ(s.ModelFamily, 2);
@@ -52,6 +54,7 @@ TEST(AboutBox, DevelopModeOpensWithThePasswordPrefilledButHidden)
     s.DevelopMode = 1;
     frmAbout box(s);
     EXPECT_FALSE(box.txtPassword->isHidden());
-    EXPECT_EQ(box.txtPassword->text(), s.DevelopPassword);
+    // Never let a failure print the secret.
+    EXPECT_TRUE(box.txtPassword->text() == s.DevelopPassword) << "prefilled password differs";
     EXPECT_EQ(box.txtPassword->echoMode(), QLineEdit::Password);
 }

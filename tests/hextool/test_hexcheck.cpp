@@ -224,6 +224,8 @@ TEST_F(Checker, EmptyStreamCountsNothingAndErrorOnlyAfterAFirstCount)
     EXPECT_EQ(c.resultColour, HexChecker::Colour::Normal);
     EXPECT_EQ(c.total, 1);
     EXPECT_EQ(c.len, "3");
+    EXPECT_EQ(c.charAdd, "40");   // too little data changes only the result label
+    EXPECT_EQ(c.charCalc, "40");
 }
 
 TEST_F(Checker, FailureFillsTheLastFailureFieldsAndTheLog)

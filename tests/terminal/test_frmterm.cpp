@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,4 +291,37 @@ TEST_F(WindowFixture, ConfigToolButtonsFollowTheToolsIcon)
     EventPump::pump();   // the toolbar lays out its shown buttons on its next turn
     for (QToolButton* b : configButtons())
         EXPECT_TRUE(b->isVisible());
+}
+
+TEST_F(WindowFixture, ShiftedSpeedKeysAndTheLockedLogo)
+{
+    state.settings.SerialSettings = "9600,N,8,1";
+    make();
+    // With Shift held, the platform reports the keys' shifted characters.
+    QTest::keyClick(w->txtTxData, Qt::Key_At, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
+    QTest::keyClick(w->txtTxData, Qt::Key_Bar, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(state.settings.SerialSettings, "57600,N,8,1");
+    QTest::keyClick(w->txtTxData, Qt::Key_QuoteDbl, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
+
+    w->LockMainMenus();
+    ASSERT_EQ(state.LinkState, "OK");
+    QTest::mouseClick(w->picCopylight, Qt::LeftButton);
+    EXPECT_EQ(state.LinkState, "OK");
+    w->UnlockMainMenus();
+}
+
+TEST_F(WindowFixture, ClearTextEmptiesViewsTransmitBoxAndServerList)
+{
+    make();
+    rs->injectReceived("hello\r");
+    w->txtTxData->setText("typed");
+    new QTreeWidgetItem(w->lvwRxData, {"127.0.0.1:5000", "x"});
+    w->ClickCommandMenu("$$LogClear$$");
+    EXPECT_TRUE(w->views().txtRxData->toPlainText().isEmpty());
+    EXPECT_TRUE(w->views().rtfRxData->toPlainText().isEmpty());
+    EXPECT_TRUE(w->txtTxData->text().isEmpty());
+    EXPECT_EQ(w->lvwRxData->topLevelItemCount(), 0);
+    EXPECT_TRUE(w->txtSubData->isHidden());
 }
