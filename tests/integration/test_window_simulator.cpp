@@ -282,3 +282,46 @@ TEST(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
     Type(w, "?ver");
     EXPECT_TRUE(WaitForText(w, "Sys"));
 }
+
+TEST(WindowAgainstSimulator, UsbFixedPortOverAPseudoTerminal)
+{
+    ReaderSimulator sim;
+    ASSERT_TRUE(sim.openPty());
+    const PtyPort port(sim, 40);
+    AppState state;
+    state.settings.InterfaceKind = 1;
+    state.settings.ComPortNumber = 40;
+    state.settings.JapaneseSystem = 0;
+    frmTerm w(state);
+    EXPECT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(w.linkTooltip(), "USB Connect COM40");
+    Type(w, "?ver");
+    EXPECT_TRUE(WaitForText(w, "?ver\nReaderSim SysVer"));   // the echo, then the reply
+    w.fncComm_Close();
+    EXPECT_EQ(w.linkTooltip(), "USB Disconnect COM40");
+    EXPECT_EQ(w.picComInfo->lblState->text(), "Disconnect");
+}
+
+TEST(WindowAgainstSimulator, ControlBytesNulAndReplyCaptureOverTcp)
+{
+    ReaderSimulator sim;
+    ASSERT_TRUE(sim.listenTcp(0));
+    AppState state;
+    PointAtSimulatorTcp(state, sim);
+    frmTerm w(state);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+
+    // 02 41 42 03 1B 06 00 7F 0D: tags in the control-code view, no NUL in the plain view.
+    Type(w, "SIM:CTRL");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return w.views().rtfRxData->toPlainText().contains("[7F]"); }, 3000));
+    EXPECT_TRUE(w.views().rtfRxData->toPlainText().contains("[02]AB[03][1B][06][00][7F]"));
+    EXPECT_FALSE(w.views().txtRxData->toPlainText().contains(QChar(0)));
+
+    // While a program operation collects replies nothing is shown.
+    const QString shown = w.views().txtRxData->toPlainText();
+    state.ReplyCapture = 1;
+    w.ClickCommandMenu("?ver");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.CapturedReplies.contains("Sys"); }, 3000));
+    EXPECT_EQ(w.views().txtRxData->toPlainText(), shown);
+    state.ReplyCapture = 0;
+}
