@@ -3,6 +3,7 @@
 #include "link/fakeserialport.h"
 #include "commands/commandtoolbars.h"
 #include "mainwindow/frmterm.h"
+#include "mainwindow/logfile.h"
 #include "mainwindow/rxviews.h"
 
 #include <QAction>
@@ -13,6 +14,9 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,4 +328,47 @@ TEST_F(WindowFixture, ClearTextEmptiesViewsTransmitBoxAndServerList)
     EXPECT_TRUE(w->txtTxData->text().isEmpty());
     EXPECT_EQ(w->lvwRxData->topLevelItemCount(), 0);
     EXPECT_TRUE(w->txtSubData->isHidden());
+}
+
+TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
+{
+    make();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("session.TXT");
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("before\r\n");
+    existing.close();
+
+    QString chosen = path;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    int retryBoxes = 0;
+    w->logFile->setUi({[&](const QString&, const QString&) { return chosen; },
+                       [&](const QString&) { return answer; },
+                       [&](const QString&) { ++retryBoxes; return false; }});
+
+    QTest::keyClick(w->txtTxData, Qt::Key_F12);   // $$LogSave$$: open, appending on Yes
+    ASSERT_TRUE(w->logFile->isOpen());
+    EXPECT_TRUE(w->windowTitle().endsWith(" - " + path));
+    rs->injectReceived("A\rB\n");
+    w->logFile->close();
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("before\r\nA\r\nB"));
+    log.close();
+
+    answer = QMessageBox::No;                    // replaces the old content
+    w->logFile->fncLogOpen();
+    rs->injectReceived("C");
+    w->logFile->close();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("C"));
+    log.close();
+
+    // A device that takes nothing: Retry/Cancel, Cancel closes the log, the views keep all.
+    ASSERT_TRUE(w->logFile->fncLogOpen("/dev/full"));
+    rs->injectReceived("D");
+    EXPECT_EQ(retryBoxes, 1);
+    EXPECT_FALSE(w->logFile->isOpen());
+    EXPECT_TRUE(w->views().txtRxData->toPlainText().endsWith("CD"));
 }
