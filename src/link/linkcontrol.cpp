@@ -73,6 +73,9 @@ LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<Serial
 {
     m_tcp = new QTcpSocket(this);
     m_tcp->setProxy(QNetworkProxy::NoProxy);
+    // A reader flooding the link is taken in slices, so the window keeps answering and a
+    // fast sender is slowed by TCP itself rather than piling megabytes into one chunk.
+    m_tcp->setReadBufferSize(32 * 1024);
     m_udp = new QUdpSocket(this);
     m_udp->setProxy(QNetworkProxy::NoProxy);
     m_bar = new QTcpServer(this);

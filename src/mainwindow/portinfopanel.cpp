@@ -56,6 +56,8 @@ PortInfoPanel::PortInfoPanel(QWidget* parent) : QFrame(parent)
     }
     layout->addWidget(fraDescription);
 
+    m_responseTimer.setSingleShot(true);
+    connect(&m_responseTimer, &QTimer::timeout, this, &PortInfoPanel::drawResponseTime);
     lblDispTime = Field(this, "lblDispTime");
     lblDispTime->hide();
     layout->addWidget(lblDispTime);
@@ -81,9 +83,27 @@ void PortInfoPanel::showInfo(const PortInfo& info)
 
 void PortInfoPanel::showResponseTime(qint64 ms)
 {
-    lblDispTime->setText(QStringLiteral("Response time : ") + QString::number(ms) + QStringLiteral(" ms"));
-    lblDispTime->show();
-    adjustSize();
+    // A stream of chunks would repaint the label for each; show the latest value at most
+    // every few tens of milliseconds, the first one at once.
+    m_responseMs = ms;
+    if (m_responseClock.isValid() && m_responseClock.elapsed() < kResponseRefreshMs) {
+        if (!m_responseTimer.isActive())
+            m_responseTimer.start(kResponseRefreshMs);
+        return;
+    }
+    drawResponseTime();
+}
+
+void PortInfoPanel::drawResponseTime()
+{
+    m_responseClock.start();
+    lblDispTime->setText(QStringLiteral("Response time : ") + QString::number(m_responseMs) + QStringLiteral(" ms"));
+    // Resizing the panel for every value costs more than the chunk itself; grow it only when
+    // the text no longer fits.
+    if (lblDispTime->isHidden() || lblDispTime->sizeHint().width() > lblDispTime->width()) {
+        lblDispTime->show();
+        adjustSize();
+    }
 }
 
 void PortInfoPanel::mousePressEvent(QMouseEvent* e)

@@ -2,7 +2,9 @@
 
 #include "link/linkcontrol.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QTimer>
 #include <array>
 
 class QGroupBox;
@@ -34,4 +36,12 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void drawResponseTime();
+
+    static constexpr int kResponseRefreshMs = 50;
+    qint64 m_responseMs = 0;
+    QElapsedTimer m_responseClock;
+    QTimer m_responseTimer;
 };

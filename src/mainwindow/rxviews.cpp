@@ -6,19 +6,21 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <utility>
 
 namespace {
 
 template <typename View>
 void CutIfFull(View* view)
 {
+    // One cut per chunk is not enough when chunks are large (a flood read in one go), so cut
+    // until the view is back within its limit; positions are set directly, not walked.
     QTextDocument* doc = view->document();
-    if (doc->characterCount() - 1 <= RxText::kViewLimit)
-        return;
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::Start);
-    c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, RxText::kViewCut);
-    c.removeSelectedText();
+    while (doc->characterCount() - 1 > RxText::kViewLimit) {
+        QTextCursor c(doc);
+        c.setPosition(RxText::kViewCut, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
 }
 
 template <typename View>
@@ -47,24 +49,64 @@ RxViews::RxViews(QWidget* parent) : QObject(parent)
     mono.setStyleHint(QFont::TypeWriter);
     txtRxData->setFont(mono);
     rtfRxData->setFont(mono);
+    m_gather.setSingleShot(true);
+    connect(&m_gather, &QTimer::timeout, this, &RxViews::flush);
 }
 
 void RxViews::ShowTxtData(const QString& text)
 {
-    CutIfFull(txtRxData);
-    // The document stores CR LF as one paragraph break; insert what the view shows.
     const QString shown = RxText::ForPlainView(text);
+    if (logWriter)
+        logWriter(shown);
+    m_pendingPlain += shown;
+    schedule(true);
+}
+
+void RxViews::ShowRtfData(const QString& text)
+{
+    // Chunks reach the control-code view first and the plain view right after; the plain
+    // view's call draws both, so this one only makes sure the text is drawn soon.
+    m_pendingControl += text;
+    schedule(false);
+}
+
+void RxViews::schedule(bool mayDrawNow)
+{
+    // Only the last view's worth of gathered text can survive the cut; drop the rest early
+    // so a flood cannot pile up.
+    for (QString* pending : {&m_pendingPlain, &m_pendingControl})
+        if (pending->size() > 2 * RxText::kViewLimit)
+            pending->remove(0, pending->size() - RxText::kViewLimit);
+    const qint64 since = m_sinceDraw.isValid() ? m_sinceDraw.elapsed() : kGatherMs;
+    if (since >= kGatherMs && mayDrawNow)
+        flush();
+    else if (!m_gather.isActive())
+        m_gather.start(static_cast<int>(std::max<qint64>(0, kGatherMs - since)));
+}
+
+void RxViews::flush()
+{
+    m_gather.stop();
+    if (!m_pendingPlain.isEmpty())
+        drawPlain(std::exchange(m_pendingPlain, QString()));
+    if (!m_pendingControl.isEmpty())
+        drawControl(std::exchange(m_pendingControl, QString()));
+    m_sinceDraw.start();
+}
+
+void RxViews::drawPlain(const QString& shown)
+{
+    CutIfFull(txtRxData);
+    // The document stores CR LF as one paragraph break.
     QTextCursor c(txtRxData->document());
     c.movePosition(QTextCursor::End);
     QString forDoc = shown;
     forDoc.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     c.insertText(forDoc);
     ScrollToEnd(txtRxData);
-    if (logWriter)
-        logWriter(shown);
 }
 
-void RxViews::ShowRtfData(const QString& text)
+void RxViews::drawControl(const QString& text)
 {
     CutIfFull(rtfRxData);
     QTextCursor c(rtfRxData->document());
@@ -73,11 +115,15 @@ void RxViews::ShowRtfData(const QString& text)
     normal.setForeground(Qt::black);
     QTextCharFormat red;
     red.setForeground(QColor(255, 0, 0));
+    // One edit for the whole text: a layout pass per coloured run is what made dense control
+    // text slow.
+    c.beginEditBlock();
     for (const RxText::Run& run : RxText::ForControlView(text)) {
         QString t = run.text;
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         c.insertText(t, run.control ? red : normal);
     }
+    c.endEditBlock();
     ScrollToEnd(rtfRxData);
 }
 
@@ -85,6 +131,7 @@ bool RxViews::controlCodeShown() const { return !rtfRxData->isHidden(); }
 
 void RxViews::SubShowControlCode()
 {
+    flush();
     if (controlCodeShown()) {
         rtfRxData->hide();
         txtRxData->show();
@@ -100,6 +147,9 @@ void RxViews::SubShowControlCode()
 
 void RxViews::clear()
 {
+    m_gather.stop();
+    m_pendingPlain.clear();
+    m_pendingControl.clear();
     txtRxData->clear();
     rtfRxData->clear();
 }

@@ -97,7 +97,9 @@ TEST_F(WindowFixture, ReceivedBytesShowInBothViews)
     // Views drop their first 16383 characters once they hold more than 49151.
     w->views().clear();
     w->views().ShowTxtData(QString(50000, u'x'));
+    w->views().flush();
     w->views().ShowTxtData("y");
+    w->views().flush();
     EXPECT_EQ(w->views().txtRxData->toPlainText().size(), 50000 - 16383 + 1);
 }
 
@@ -370,5 +372,6 @@ TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
     rs->injectReceived("D");
     EXPECT_EQ(retryBoxes, 1);
     EXPECT_FALSE(w->logFile->isOpen());
+    w->views().flush();
     EXPECT_TRUE(w->views().txtRxData->toPlainText().endsWith("CD"));
 }
