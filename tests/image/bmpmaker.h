@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFile>
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QtEndian>
 #include <cstdint>
@@ -49,3 +52,17 @@ inline QByteArray Make(int width, int height, int bits, bool topDown = false, in
 }
 
 } // namespace BmpMaker
+
+// Whole files in and out, for comparing what was saved with what was received.
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline void WriteRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
