@@ -357,6 +357,8 @@ void frmTerm::buildMenus()
         }
         if (t.config)
             configToolActions << a;
+        else
+            a->setEnabled(false);   // the macro interpreter and histogram window come later
     }
 
     mnuWindow = menuBar()->addMenu(QStringLiteral("&Window"));
@@ -536,8 +538,32 @@ void frmTerm::buildTerminal()
     auto* product = new QVBoxLayout(picProduct);
     picCommnication0 = new QWidget(picProduct);   // the MAC-address row
     picCommnication0->setObjectName(QStringLiteral("picCommnication0"));
+    auto* macRow = new QHBoxLayout(picCommnication0);
+    macRow->setContentsMargins(0, 0, 0, 0);
+    txtComm1 = new QLineEdit(picCommnication0);
+    txtComm1->setObjectName(QStringLiteral("txtComm1"));
+    txtComm1->setMaxLength(8);
+    txtComm1->setPlaceholderText(QStringLiteral("MAC"));
+    macRow->addWidget(txtComm1);
     product->addWidget(picCommnication0);
+    auto* tcpRow = new QHBoxLayout;
+    txtComm4 = new QLineEdit(picProduct);
+    txtComm4->setObjectName(QStringLiteral("txtComm4"));
+    txtComm5 = new QLineEdit(picProduct);
+    txtComm5->setObjectName(QStringLiteral("txtComm5"));
+    cmdComm4 = new QPushButton(QStringLiteral("TCP Client"), picProduct);
+    cmdComm4->setObjectName(QStringLiteral("cmdComm4"));
+    cmdComm4->setEnabled(false);   // the provisioning steps come later
+    tcpRow->addWidget(txtComm4, 2);
+    tcpRow->addWidget(txtComm5, 1);
+    tcpRow->addWidget(cmdComm4);
+    product->addLayout(tcpRow);
+    lblProduct1 = new QLabel(picProduct);
+    lblProduct1->setObjectName(QStringLiteral("lblProduct1"));
+    product->addWidget(lblProduct1);
     lvwZQIM7720NET = new ReaderList(picProduct);
+    lvwZQIM7720NET->installEventFilter(this);
+    connect(lvwZQIM7720NET, &QTreeWidget::itemClicked, this, &frmTerm::PickReaderListRow);
     product->addWidget(lvwZQIM7720NET);
     picProduct->resize(420, 180);
     picProduct->hide();
@@ -865,6 +891,21 @@ void frmTerm::fncShowProperties()
     if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && m_state.settings.InterfaceKind == 3)
         chkPacked->setChecked(true);
     ConnectTimeConfigSave();
+}
+
+void frmTerm::PickReaderListRow()
+{
+    const QList<QTreeWidgetItem*> rows = lvwZQIM7720NET->selectedItems();
+    if (rows.isEmpty())
+        return;
+    const QTreeWidgetItem* row = rows.first();
+    const NetworkReaderPick pick = PickNetworkReader(row->text(ReaderList::IpAddress), row->text(ReaderList::Port),
+                                                     row->text(ReaderList::Mac), txtComm1->text());
+    txtComm4->setText(pick.tcpAddress);
+    txtComm5->setText(pick.tcpPort);
+    if (pick.statusChanged)
+        lblProduct1->setText(pick.status);
+    cmdComm4->setFocus();
 }
 
 void frmTerm::ConnectTimeConfigSave()
@@ -1254,6 +1295,27 @@ bool frmTerm::handleFunctionKey(QKeyEvent* e)
 
 bool frmTerm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == lvwZQIM7720NET && e->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)
+            return false;
+        if (ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F12)
+            return handleFunctionKey(ke);
+        int shift = 0;
+        if (ke->modifiers() & Qt::ShiftModifier) shift |= 1;
+        if (ke->modifiers() & Qt::ControlModifier) shift |= 2;
+        if (ke->modifiers() & Qt::AltModifier) shift |= 4;
+        // Letters and digits have the same codes as the key codes the message names.
+        const int code = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? 13
+                         : ke->key() < 0x100 ? ke->key() : static_cast<int>(ke->nativeVirtualKey());
+        bool pick = false;
+        const QString message = NetworkReaderListKey(code, shift, &pick);
+        if (pick)
+            PickReaderListRow();
+        else if (!message.isEmpty())
+            QMessageBox::information(this, m_appTitle, message);
+        return true;
+    }
     // The window sees keys before its controls.
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);

@@ -158,6 +158,14 @@ public:
     QWidget* picProduct = nullptr;
     ReaderList* lvwZQIM7720NET = nullptr;
     QWidget* picCommnication0 = nullptr;
+    // The provisioning panel's boxes the reader list fills: MAC entry, TCP address and port,
+    // status line and the "TCP Client" button.
+    QLineEdit* txtComm1 = nullptr;
+    QLineEdit* txtComm4 = nullptr;
+    QLineEdit* txtComm5 = nullptr;
+    QLabel* lblProduct1 = nullptr;
+    QPushButton* cmdComm4 = nullptr;
+    void PickReaderListRow();
     QTreeWidget* lvwRxData = nullptr;
     QPlainTextEdit* txtSubData = nullptr;
     QComboBox* cboModel = nullptr;

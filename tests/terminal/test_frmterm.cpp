@@ -4,6 +4,8 @@
 #include "commands/commandtoolbars.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/logfile.h"
+#include "mainwindow/readerlist.h"
+#include "readersimulator.h"
 #include "mainwindow/rxviews.h"
 
 #include <QAction>
@@ -374,4 +376,22 @@ TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
     EXPECT_FALSE(w->logFile->isOpen());
     w->views().flush();
     EXPECT_TRUE(w->views().txtRxData->toPlainText().endsWith("CD"));
+}
+
+TEST_F(WindowFixture, ReaderListRowFillsTheTcpBoxesAndComparesTheFactoryAddress)
+{
+    make();
+    w->lvwZQIM7720NET->applyReply(3, "127.0.0.11",
+                                  QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0B") + "\r"));
+    QTreeWidgetItem* row = w->lvwZQIM7720NET->topLevelItem(0);
+    row->setSelected(true);
+    w->PickReaderListRow();
+    EXPECT_EQ(w->txtComm4->text(), "127.0.0.11");
+    EXPECT_EQ(w->txtComm5->text(), "27110");
+    EXPECT_EQ(w->lblProduct1->text(), QString::fromUtf8("出荷時アドレスと通信します"));
+
+    w->lvwZQIM7720NET->applyReply(3, "127.0.0.11",
+                                  QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0C") + "\r"));
+    w->PickReaderListRow();
+    EXPECT_EQ(w->lblProduct1->text(), QString::fromUtf8("出荷時アドレスと違います"));
 }
