@@ -200,8 +200,8 @@ void LinkControl::ShowLinkState(int state, const QString& text)
 
 bool LinkControl::openSerial(SerialPort& port, int number, bool rtsOn, QString* error)
 {
-    if (number != 0)
-        port.setPortNumber(number);
+    // COM0 names no port here, so an open with it fails rather than reusing the last one.
+    port.setPortNumber(number);
     if (!port.setSettings(m_state.settings.SerialSettings)) {
         if (error) *error = QStringLiteral("Invalid property value");
         return false;
@@ -235,7 +235,6 @@ void LinkControl::fncRS232_Open()
     }
     ImageTransferBusy[RS232C] = false;
     const int n = m_state.settings.ComPortNumber;
-    port.setPortNumber(n);   // COM0 names no port here, so it must fail rather than reuse the last
     if (openSerial(port, n, true, nullptr) && port.isOpen()) {
         port.setDtr(true);
         ShowLinkState(1, QStringLiteral("RS232C Connect COM") + QString::number(n));
@@ -560,12 +559,3 @@ void LinkControl::selectKind(int kind)
         m_state.settings.ComPortNumber = 1;
 }
 
-void LinkControl::changeSpeed(const QString& speed)
-{
-    QString& s = m_state.settings.SerialSettings;
-    const int comma = s.indexOf(u',');
-    s = speed + (comma >= 0 ? s.mid(comma) : QString());
-    if (m_state.LinkState != QLatin1String("NG"))
-        fncComm_Close();
-    fncComm_Open();
-}

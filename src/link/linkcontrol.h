@@ -129,8 +129,6 @@ public:
 
     // Setup menu kind entries (before the properties dialog is dispatched).
     void selectKind(int kind);
-    // Replaces the speed field of the serial settings ("9600" / "115200") and reopens.
-    void changeSpeed(const QString& speed);
 
     QString executableTitle() const;
 

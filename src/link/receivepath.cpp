@@ -35,6 +35,12 @@ void ReceivePath::captureHex(const QByteArray& bytes)
         m_state.HexCaptureStream.append(bytes);
 }
 
+void ReceivePath::showLastReceive()
+{
+    if (m_hooks.showLastReceive)
+        m_hooks.showLastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
 void ReceivePath::stampResponse()
 {
     m_state.LastReceiveTime = TickCount();
@@ -58,20 +64,20 @@ void ReceivePath::deliverText(const QString& text)
 
 void ReceivePath::handleText(const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck)
 {
+    const QString text = toText(chunk);
     if (m_state.settings.AckEnabled) {
-        const int acks = RxText::CountTerminators(toText(chunk), toText(m_state.TerminatorText));
+        const int acks = RxText::CountTerminators(text, toText(m_state.TerminatorText));
         for (int i = 0; i < acks; ++i)
             sendAck(QByteArray(1, '\x06'));
     }
-    deliverText(toText(chunk));
+    deliverText(text);
 }
 
 void ReceivePath::onSerialReceived(SerialPort* port)
 {
     if (!port->isOpen())
         return;
-    if (m_hooks.showLastReceive)
-        m_hooks.showLastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    showLastReceive();
     const int endpoint = port == m_link.comUSB() ? LinkControl::USB : LinkControl::RS232C;
     if (m_link.ImageTransferBusy[endpoint]) {
         if (m_hooks.imageReceive)
@@ -131,8 +137,6 @@ void ReceivePath::onUdpReceived()
         if (chunk.isEmpty())
             continue;
         const QString text = toText(chunk);
-        if (m_state.MacroReplyCapture)
-            m_state.MacroReplies += text;
         QHostAddress sender = d.senderAddress();
         if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
             bool ok = false;
@@ -140,19 +144,13 @@ void ReceivePath::onUdpReceived()
             if (ok)
                 sender = QHostAddress(v4);
         }
+        // Discovery queries also collect every reply and fill the reader list.
         if (m_state.ReplyCapture == 2 || m_state.ReplyCapture == 3) {
             m_state.CapturedReplies += text;
             if (m_hooks.readerListReply)
                 m_hooks.readerListReply(m_state.ReplyCapture, sender.toString(), text);
         }
-        if (m_state.ReplyCapture == 1) {
-            m_state.CapturedReplies += text;
-        } else {
-            if (m_hooks.showRtf)
-                m_hooks.showRtf(text);
-            if (m_hooks.showTxt)
-                m_hooks.showTxt(text);
-        }
+        deliverText(text);
     }
 }
 

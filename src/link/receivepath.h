@@ -55,6 +55,7 @@ private:
     void handleText(const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck);
     void captureHex(const QByteArray& bytes);
     void stampResponse();
+    void showLastReceive();
     QString toText(const QByteArray& bytes) const;
 
     AppState& m_state;

@@ -44,6 +44,12 @@ void PointAtSimulatorTcp(AppState& state, const ReaderSimulator& sim)
     state.settings.JapaneseSystem = 0;
 }
 
+// The window's TCP client has reached the simulator.
+bool ReaderConnected(const ReaderSimulator& sim)
+{
+    return EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000);
+}
+
 // COM n is the simulator's pseudo-terminal for as long as this lives.
 struct PtyPort {
     QTemporaryDir folder;
@@ -154,7 +160,7 @@ TEST(WindowAgainstSimulator, StartsFromASettingsFileAndConnects)
     EXPECT_EQ(w.picComInfo->lblPortName->text(), "TCP Client");
     EXPECT_EQ(w.picComInfo->lblState->text(), "Connect");
     EXPECT_EQ(w.picComInfo->lblAddress->text(), QString("127.0.0.1:%1").arg(sim.tcpPort()));
-    EXPECT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+    EXPECT_TRUE(ReaderConnected(sim));
 }
 
 TEST(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
@@ -210,7 +216,7 @@ TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
     AppState state;
     PointAtSimulatorTcp(state, sim);
     frmTerm w(state);
-    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+    ASSERT_TRUE(ReaderConnected(sim));
 
     // Hidden, the tool collects nothing.
     sim.sendToAll("ignored\r");
@@ -238,7 +244,7 @@ TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
     AppState state;
     PointAtSimulatorTcp(state, sim);
     frmTerm w(state);
-    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+    ASSERT_TRUE(ReaderConnected(sim));
 
     QList<QByteArray> expected;
     for (int t = 0; t < 5; ++t) {
@@ -309,7 +315,7 @@ TEST(WindowAgainstSimulator, ControlBytesNulAndReplyCaptureOverTcp)
     AppState state;
     PointAtSimulatorTcp(state, sim);
     frmTerm w(state);
-    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+    ASSERT_TRUE(ReaderConnected(sim));
 
     // 02 41 42 03 1B 06 00 7F 0D: tags in the control-code view, no NUL in the plain view.
     Type(w, "SIM:CTRL");

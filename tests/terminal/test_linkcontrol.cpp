@@ -220,8 +220,10 @@ TEST_F(LinkFixture, SetupMenuKindsAndSpeedChange)
     link->selectKind(0);
     EXPECT_EQ(state.settings.ComPortNumber, 1);
 
-    link->changeSpeed("115200");
-    EXPECT_EQ(state.settings.SerialSettings, "115200,N,8,1");
+    // A new frame reaches the port with the next open (the dispatcher's speed change relies on it).
+    link->fncComm_Close();
+    state.settings.SerialSettings = "115200,N,8,1";
+    link->fncComm_Open();
     EXPECT_EQ(rs->settings(), "115200,N,8,1");
     EXPECT_EQ(state.LinkState, "OK");
 
