@@ -330,9 +330,7 @@ void LinkControl::fncTCPC_Open()
     commonSteps(3);
     ShowLinkState(-1, QStringLiteral("Connecting"));
     if (m_tcp->state() != QAbstractSocket::UnconnectedState) {
-        m_closingTcp = true;
-        m_tcp->abort();
-        m_closingTcp = false;
+        abortTcpQuietly();
     }
     m_state.TcpConnected = false;
     m_state.TcpSendDone = true;
@@ -352,9 +350,7 @@ void LinkControl::fncTCPC_Open()
         m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ShowLinkState(1, QStringLiteral("TCP Connect"));
     } else {
-        m_closingTcp = true;
-        m_tcp->abort();
-        m_closingTcp = false;
+        abortTcpQuietly();
         ShowLinkState(0, QStringLiteral("TCP Disconnect"));
     }
     ShowPortInfo(3);
@@ -364,9 +360,7 @@ void LinkControl::fncTCPC_Open()
 void LinkControl::fncTCPC_Close()
 {
     commonSteps(3);
-    m_closingTcp = true;
-    m_tcp->abort();
-    m_closingTcp = false;
+    abortTcpQuietly();
     m_state.TcpConnected = false;
     m_state.TcpSendDone = true;
     emit heldByteReset();
@@ -444,6 +438,14 @@ void LinkControl::fncTCPS_Close()
     showServerCaptions();
     ShowPortInfo(5);
     m_view.setAppTitle(executableTitle());
+}
+
+void LinkControl::abortTcpQuietly()
+{
+    // Our own close must not come back to us as the reader's close or error event.
+    m_closingTcp = true;
+    m_tcp->abort();
+    m_closingTcp = false;
 }
 
 void LinkControl::showServerCaptions()

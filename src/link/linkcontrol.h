@@ -147,6 +147,7 @@ private:
     void closeSerial(SerialPort& port);
     void onSocketError(bool isTcp);
     void showServerCaptions();
+    void abortTcpQuietly();
 
     AppState& m_state;
     LinkView& m_view;
