@@ -16,34 +16,66 @@ struct ImageGeometry {
     int32_t size = 0;
 };
 
-// The flags and buffers through which event handlers and waiting loops talk to each other.
-// One instance lives as long as the application and is handed to every window by reference,
-// so each test can build a fresh one.
-struct AppState {
-    ProgramSettings settings;
+// The link kinds of `InterfaceKind`, under the numbers the settings file stores.
+enum class LinkKind : int32_t {
+    RS232C = 0,
+    USB = 1,
+    MultiTerminal = 2,
+    TcpClient = 3,
+    Udp = 4,
+    TcpServer = 5,
+};
 
-    // "OK" while the main link is up or being opened, "NG" while it is down.
+inline LinkKind KindOf(const ProgramSettings& s) { return static_cast<LinkKind>(s.InterfaceKind); }
+inline bool IsSerialKind(const ProgramSettings& s) { return s.InterfaceKind == 0 || s.InterfaceKind == 1; }
+// The TCP servers only receive: no reader command has anywhere to go.
+inline bool IsServerKind(const ProgramSettings& s) { return KindOf(s) == LinkKind::TcpServer; }
+
+// The flags and buffers through which event handlers and waiting loops talk to each other,
+// in groups so that each component can be handed only the group it works on. The field names
+// are the ones every part of the program already uses; `AppState` joins the groups, so code
+// that still takes the whole state reads them unchanged.
+//
+// Who writes what is noted per field; anything else only reads.
+
+// The main link. Written by LinkControl (open/close) and ReceivePath (a lost link, times).
+struct LinkFlags {
+    // "OK" while the main link is up or being opened, "NG" while it is down; kept as text
+    // because macros and other windows compare it as such.
     QString LinkState = QStringLiteral("NG");
+    bool IsLinkUp() const { return LinkState != QLatin1String("NG"); }
 
-    bool TransferAbort = false;
+    bool TcpConnected = false;       // LinkControl
+    bool TcpSendDone = false;        // TransmitPath
+
+    // Framing bytes around every command written framed. Written by the transmit row.
+    QByteArray HeaderText = QByteArray("\r");
+    QByteArray TerminatorText = QByteArray("\r");
+
+    qint64 LastSendTime = 0;         // TransmitPath
+    qint64 LastReceiveTime = 0;      // ReceivePath
+};
+
+// Replies collected instead of shown. Written by whoever starts a capture (setup test, reader
+// search) and by ReceivePath, which appends.
+struct ReplyCaptureState {
     int ReplyCapture = 0;            // 1 capture replies; 2 and 3 also fill the network reader list
     QString CapturedReplies;
+};
+
+// The macro interpreter's view of the window. Written by the interpreter; ReceivePath appends
+// replies, the window's key handling appends keys.
+struct MacroState {
     bool MacroRunning = false;
     bool MacroReplyCapture = false;
     QString MacroReplies;
     QString MacroKeys;
     int MacroTimeout = 0;
-    bool TcpConnected = false;
-    bool TcpSendDone = false;
+};
 
-    // Framing bytes around every command written framed.
-    QByteArray HeaderText = QByteArray("\r");
-    QByteArray TerminatorText = QByteArray("\r");
-
-    qint64 LastSendTime = 0;
-    qint64 LastReceiveTime = 0;
-
-    // Picture stores: complete BMP files, byte for byte as received or loaded.
+// Picture stores: complete BMP files, byte for byte as received or loaded. Written by the
+// captures and the image area (loads); `ResetPictureStores` empties them.
+struct PictureStores {
     QByteArray CaptureBuffer;
     std::array<QByteArray, 64> ImageBytes;
     std::array<QByteArray, 65> ResultBytes;
@@ -53,8 +85,25 @@ struct AppState {
     int32_t ImageWidth = 0;
     int32_t ImageHeight = 0;
     int32_t ImageBits = 0;
-    int32_t MultiCounter = 0;
+    int32_t MultiCounter = 0;        // the image counter
 
-    // Received chunks, unchanged, while the hex tool is visible.
+    // Received chunks, unchanged, while the hex tool is visible. ReceivePath appends, the hex
+    // tool takes them.
     QByteArray HexCaptureStream;
+};
+
+// Long operations and their Cancel. `TransferAbort` is set by the Cancel button (through the
+// transfer service) and by link loss; the operation that runs reads and clears it.
+struct TransferControl {
+    bool TransferAbort = false;
+    // A picture transfer owns the endpoint (0 RS-232C, 1 USB, 2 TCP): the received bytes are
+    // the capture's. Written by the captures; LinkControl clears it when the endpoint closes.
+    std::array<bool, 3> ImageTransferBusy{};
+    bool anyImageTransferBusy() const { return ImageTransferBusy[0] || ImageTransferBusy[1] || ImageTransferBusy[2]; }
+};
+
+// One instance lives as long as the application and is handed to every window by reference,
+// so each test can build a fresh one.
+struct AppState : LinkFlags, ReplyCaptureState, MacroState, PictureStores, TransferControl {
+    ProgramSettings settings;        // Startup, the properties dialog, the About box
 };

@@ -132,7 +132,7 @@ void LinkControl::loadParameters()
 
 bool LinkControl::anyImageTransferBusy() const
 {
-    return ImageTransferBusy[0] || ImageTransferBusy[1] || ImageTransferBusy[2];
+    return m_state.anyImageTransferBusy();
 }
 
 SerialPort* LinkControl::currentSerial() const
@@ -233,7 +233,7 @@ void LinkControl::fncRS232_Open()
         port.setRts(false);
         port.close();
     }
-    ImageTransferBusy[RS232C] = false;
+    m_state.ImageTransferBusy[RS232C] = false;
     const int n = m_state.settings.ComPortNumber;
     if (openSerial(port, n, true, nullptr) && port.isOpen()) {
         port.setDtr(true);
@@ -278,7 +278,7 @@ void LinkControl::fncUSB_Open()
                 break;
         }
         tried = number;
-        ImageTransferBusy[USB] = false;
+        m_state.ImageTransferBusy[USB] = false;
         if (!openSerial(port, number, false, nullptr)) {
             if (!automatic)
                 break;
@@ -334,7 +334,7 @@ void LinkControl::fncTCPC_Open()
     }
     m_state.TcpConnected = false;
     m_state.TcpSendDone = true;
-    ImageTransferBusy[TCP] = false;
+    m_state.ImageTransferBusy[TCP] = false;
 
     m_tmrTCP.start(1500);
     m_tcp->connectToHost(NormaliseDottedAddress(tcpRemoteHost), tcpRemotePort);

@@ -101,8 +101,6 @@ public:
     bool imageTimeoutOn = false;
     void loadParameters();
 
-    // "1" while a picture transfer owns the endpoint.
-    std::array<bool, 3> ImageTransferBusy{};
     bool anyImageTransferBusy() const;
 
     void fncComm_Open();

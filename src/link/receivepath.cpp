@@ -79,7 +79,7 @@ void ReceivePath::onSerialReceived(SerialPort* port)
         return;
     showLastReceive();
     const int endpoint = port == m_link.comUSB() ? LinkControl::USB : LinkControl::RS232C;
-    if (m_link.ImageTransferBusy[endpoint]) {
+    if (m_state.ImageTransferBusy[endpoint]) {
         if (m_hooks.imageReceive)
             m_hooks.imageReceive(endpoint);
         return;
@@ -109,7 +109,7 @@ void ReceivePath::onSerialReceived(SerialPort* port)
 void ReceivePath::onTcpReceived()
 {
     QTcpSocket* tcp = m_link.wsTCP();
-    if (m_link.ImageTransferBusy[LinkControl::TCP]) {
+    if (m_state.ImageTransferBusy[LinkControl::TCP]) {
         if (m_hooks.imageReceive)
             m_hooks.imageReceive(LinkControl::TCP);
         return;
@@ -158,7 +158,7 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
 {
     const bool isUsb = port == m_link.comUSB();
     const int endpoint = isUsb ? LinkControl::USB : LinkControl::RS232C;
-    const bool imageBusy = m_link.ImageTransferBusy[endpoint];
+    const bool imageBusy = m_state.ImageTransferBusy[endpoint];
     const bool stopOnError = m_hooks.rxErrStop && m_hooks.rxErrStop();
     auto closeLink = [&] {
         if (m_hooks.beep)

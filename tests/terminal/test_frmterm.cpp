@@ -229,7 +229,7 @@ TEST_F(WindowFixture, FunctionKeysSendTheirCommands)
         EXPECT_EQ(w->txtTxData->text(), c.box);
     }
     // A picture transfer owning a port blocks the command keys.
-    w->link().ImageTransferBusy[LinkControl::RS232C] = true;
+    w->state().ImageTransferBusy[LinkControl::RS232C] = true;
     rs->takeWritten();
     QTest::keyClick(w->txtTxData, Qt::Key_F5);
     EXPECT_TRUE(rs->takeWritten().isEmpty());

@@ -158,7 +158,7 @@ TEST_F(PathFixture, AckProtocolAndReplyCapture)
 
     // While a picture transfer owns the port, bytes are not shown at all.
     state.ReplyCapture = 0;
-    link->ImageTransferBusy[LinkControl::RS232C] = true;
+    state.ImageTransferBusy[LinkControl::RS232C] = true;
     rs->injectReceived("IMG\r");
     EXPECT_TRUE(plain.isEmpty());
 }
