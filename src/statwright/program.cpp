@@ -35,22 +35,11 @@ std::string withSlash(std::string folder)
 bool readDump(const std::string& path, std::string& text)
 {
     text.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
     // CR LF pairs at most halve the text, so twice the buffer always fills it.
     constexpr std::size_t kRawLimit = 2 * (kMaxDumpChars + 1);
     std::string raw;
-    char buf[8192];
-    std::size_t n;
-    while (raw.size() < kRawLimit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        raw.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    if (!readRegularFile(path, kRawLimit, raw))
         return false;
-    if (raw.size() > kRawLimit)
-        raw.resize(kRawLimit);
     text = dumpText(raw);
     return true;
 }

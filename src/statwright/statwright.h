@@ -59,6 +59,11 @@ struct KeyLists {
 // (LF or CR LF) followed by "="; at most `limit` keys.
 std::vector<std::string> parseKeyList(std::string_view content, std::size_t limit);
 
+// Reads up to `maxBytes` of `path` into `content` when it is a regular file (or a link to
+// one). Anything else (a folder, a device, a pipe) counts as unreadable: a pipe without a
+// writer would otherwise stop the converter for good.
+bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& content);
+
 // Reads a key list file; a missing or unreadable file gives an empty list.
 std::vector<std::string> readKeyList(const std::string& path, std::size_t limit);
 

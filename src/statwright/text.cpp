@@ -1,6 +1,11 @@
 #include "statwright.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace statwright {
 
@@ -23,19 +28,37 @@ std::vector<std::string> parseKeyList(std::string_view content, std::size_t limi
     return keys;
 }
 
+bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& content)
+{
+    content.clear();
+    // Opened without blocking so that a pipe is turned down here instead of waiting in open
+    // for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[8192];
+    while (ok && content.size() < maxBytes) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, maxBytes - content.size()));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        content.clear();
+    return ok;
+}
+
 std::vector<std::string> readKeyList(const std::string& path, std::size_t limit)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return {};
     std::string content;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        content.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    if (!readRegularFile(path, std::numeric_limits<std::size_t>::max(), content))
         return {};
     return parseKeyList(content, limit);
 }

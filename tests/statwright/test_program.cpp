@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -107,6 +110,34 @@ TEST_F(StatwrightRun, UnreadableDumpStillWritesAnEmptyFile)
     // A folder given as the dump cannot be read either.
     EXPECT_EQ(runProgram({dir.path().string()}, exe()), kExitDumpUnreadable);
     EXPECT_EQ(fs::file_size(output()), 0u);
+}
+
+TEST(StatwrightFiles, OnlyRegularFilesAreRead)
+{
+    TempDir dir;
+    writeFile(dir / "plain", "0123456789");
+    fs::create_symlink(dir / "plain", dir.path() / "link");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::size_t maxBytes;
+        bool readable;
+        std::string content;
+    };
+    const Case cases[] = {
+        {dir / "plain", 100, true, "0123456789"},
+        {dir / "plain", 4, true, "0123"},          // cut at the buffer, not refused
+        {dir / "link", 100, true, "0123456789"},
+        {dir / "missing", 100, false, ""},
+        {dir.path().string(), 100, false, ""},
+        {dir / "pipe", 100, false, ""},
+        {"/dev/zero", 100, false, ""},              // a device, even one that never ends
+    };
+    for (const Case& c : cases) {
+        std::string content = "stale";
+        EXPECT_EQ(readRegularFile(c.path, c.maxBytes, content), c.readable) << c.path;
+        EXPECT_EQ(content, c.content) << c.path;
+    }
 }
 
 TEST_F(StatwrightRun, OutputThatCannotBeCreatedWins)
@@ -215,10 +246,19 @@ protected:
         pid_t pid;
         if (posix_spawn(&pid, cargs[0], nullptr, nullptr, cargs.data(), environ) != 0)
             return -1;
+        // A converter that hangs is ended after a while, so the test fails instead of hanging.
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+            if (waited >= 10000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return kHung;
+            }
+            usleep(10 * 1000);
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    static constexpr int kHung = -2;
 
     TempDir dir;
 };
@@ -247,6 +287,22 @@ TEST_F(StatwrightExecutable, ExitCodesAndFiles)
     EXPECT_EQ(fs::file_size(dir / "with space/Statwright.s"), 0u);
 
     EXPECT_EQ(run({dir / "dump.DEF", dir / "nowhere/at/all"}), 8);
+}
+
+TEST_F(StatwrightExecutable, APipeAsDumpOrKeyListIsUnreadableNotAWait)
+{
+    // Nobody ever writes to these pipes: opening one for reading the ordinary way would
+    // wait for a writer forever.
+    ASSERT_EQ(mkfifo((dir / "dump.DEF").c_str(), 0600), 0);
+    EXPECT_EQ(run({dir / "dump.DEF"}), 2);
+    ASSERT_TRUE(fs::exists(dir / "Statwright.s"));
+    EXPECT_EQ(fs::file_size(dir / "Statwright.s"), 0u);
+
+    ASSERT_EQ(mkfifo((dir / "Statwright.ini").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "Statwright.tbl").c_str(), 0600), 0);
+    writeFile(dir / "real.DEF", "GCV=3\r\n");
+    EXPECT_EQ(run({dir / "real.DEF"}), 0);
+    EXPECT_EQ(readFile(dir / "Statwright.s"), "GCV=3\r\n");
 }
 
 TEST_F(StatwrightExecutable, AnotherFileNameGivesAnotherBase)
