@@ -100,6 +100,9 @@ struct TransferControl {
     // the capture's. Written by the captures; LinkControl clears it when the endpoint closes.
     std::array<bool, 3> ImageTransferBusy{};
     bool anyImageTransferBusy() const { return ImageTransferBusy[0] || ImageTransferBusy[1] || ImageTransferBusy[2]; }
+    // Operations that pump the event loop and are still on the stack (`OperationHold`).
+    int OperationDepth = 0;
+    bool operationRunning() const { return OperationDepth > 0; }
 };
 
 // One instance lives as long as the application and is handed to every window by reference,

@@ -3,28 +3,13 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "commands/commandbuttons.h"
+#include "transfer/transferservice.h"
 
 #include <QStringList>
 
 namespace {
 
 const QString kOk = QStringLiteral("OK");
-
-// Leading decimal digits as a number, 0 when there are none (the way the reader lists print
-// octets, "010" included).
-int leadingNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    int n = 0;
-    for (const QChar c : t) {
-        if (!c.isDigit())
-            break;
-        n = n * 10 + c.digitValue();
-        if (n > 99999)
-            break;
-    }
-    return n;
-}
 
 } // namespace
 
@@ -51,6 +36,19 @@ QString CommandDispatcher::WithSpeed(const QString& serialSettings, const QStrin
     return speed + (comma >= 0 ? serialSettings.mid(comma) : QString());
 }
 
+void CommandDispatcher::registerKey(const QString& key, Handler handler)
+{
+    m_handlers.insert(key, std::move(handler));
+}
+
+bool CommandDispatcher::isInternalKey(const QString& key)
+{
+    const auto wrapped = [&key](QLatin1String mark) {
+        return key.size() > 2 * mark.size() && key.startsWith(mark) && key.endsWith(mark);
+    };
+    return wrapped(QLatin1String("$$")) || wrapped(QLatin1String("###")) || key == QLatin1String("Setup_GetRet");
+}
+
 void CommandDispatcher::ClickCommandMenu(const QString& key)
 {
     if (key.isEmpty())
@@ -59,31 +57,33 @@ void CommandDispatcher::ClickCommandMenu(const QString& key)
     if (m_buttons)
         m_buttons->applyKey(key);
 
+    if (const auto it = m_handlers.constFind(key); it != m_handlers.constEnd()) {
+        // A copy: the handler may register or replace keys while it runs.
+        const Handler handler = it.value();
+        handler();
+        return;
+    }
+    if (runOwnKey(key))
+        return;
+    if (isInternalKey(key)) {
+        m_host.reportNotAvailable(key);
+        return;
+    }
+    // The TCP servers only receive; a reader command has nowhere to go there.
+    if (IsServerKind(m_state.settings))
+        return;
+    if (m_state.ReplyCapture == 1)
+        m_host.SendFramed(key);
+    else
+        m_host.SendCommand(key);
+}
+
+bool CommandDispatcher::runOwnKey(const QString& key)
+{
     if (key == QLatin1String("View Select")) {
         if (++m_viewCounter > 1)
             m_viewCounter = 0;
         m_host.showViewSelect(m_viewCounter);
-    } else if (key == QLatin1String("$$LogSave$$")) {
-        m_host.logToggle();
-    } else if (key == QLatin1String("$$LogClear$$")) {
-        m_host.logClear();
-    } else if (key == QLatin1String("$$ExecMacro$$")) {
-        m_host.execMacro();
-    } else if (key == QLatin1String("$$SaveConfig$$")) {
-        m_host.subSaveCommands(QString());
-    } else if (key == QLatin1String("$$LoadConfig$$")) {
-        m_host.fncSendTextFile(QString(), 3);
-        m_host.SetBusyIndicator(-11);
-    } else if (key == QLatin1String("$$SetupImager$$")) {
-        m_host.subSetupImager();
-    } else if (key == QLatin1String("$$Histgram$$")) {
-        m_host.subHistgram();
-    } else if (key == QLatin1String("###Send Text###") || key == QLatin1String("$$Send File$$")) {
-        m_host.fncSendTextFile(QString(), 2);
-        m_host.SetBusyIndicator(-11);
-    } else if (key == QLatin1String("###Send Binary###")) {
-        m_host.fncSendBinary(QString(), 2);
-        m_host.SetBusyIndicator(-11);
     } else if (key == QLatin1String("$$ComSettings$$")) {
         m_host.fncShowProperties();
     } else if (key == QLatin1String("$$Close$$")) {
@@ -107,17 +107,13 @@ void CommandDispatcher::ClickCommandMenu(const QString& key)
         fncSetup_ZQIM70();
     } else if (key == QLatin1String("SetupCancel")) {
         fncSetupCancel();
-    } else if (key == QLatin1String("Setup_GetRet")) {
-        m_host.fncSetup_GetRet();
     } else if (key == QLatin1String("Setup_SetIni") || key == QLatin1String("Setup_GetIni")) {
+        // The reader keeps its own copy of these; the keys only let pending events run.
         EventPump::pump();
-    } else if (m_state.settings.InterfaceKind != 5) {
-        // The TCP servers only receive; a reader command has nowhere to go there.
-        if (m_state.ReplyCapture == 1)
-            m_host.SendFramed(key);
-        else
-            m_host.SendCommand(key);
+    } else {
+        return false;
     }
+    return true;
 }
 
 void CommandDispatcher::showVersion()
@@ -135,6 +131,8 @@ void CommandDispatcher::showVersion()
 
 void CommandDispatcher::changeSpeed(const QString& speedKey)
 {
+    // The retries pump the event loop; the window must outlive them.
+    const OperationHold hold(m_state);
     int attempts = m_state.LinkState == kOk ? 4 : 2;
     m_host.fncComm_Close();
     m_state.settings.SerialSettings = WithSpeed(m_state.settings.SerialSettings, speedKey);
@@ -157,34 +155,3 @@ void CommandDispatcher::fncSetup2() { m_host.SendFramed(QStringLiteral("TEST=SET
 void CommandDispatcher::fncSetup_ZQIM70() { m_host.SendFramed(QStringLiteral("TEST=SETUP_ZQIM70")); }
 void CommandDispatcher::fncSetupCancel() { m_host.SendFramed(QStringLiteral("TEST=STOP")); }
 
-NetworkReaderPick PickNetworkReader(const QString& ipAddress, const QString& port, const QString& macAddress,
-                                    const QString& macEntry)
-{
-    NetworkReaderPick pick;
-    pick.tcpAddress = ipAddress;
-    pick.tcpPort = port;
-    if (macEntry.size() != 8) {
-        const int dot = int(ipAddress.lastIndexOf(u'.'));
-        const int octet = leadingNumber(dot >= 0 ? ipAddress.mid(dot + 1) : ipAddress);
-        bool ok = false;
-        int macLow = macAddress.trimmed().right(2).toInt(&ok, 16);
-        if (!ok)
-            macLow = 0;
-        pick.statusChanged = true;
-        // Readers leave the factory with the last octet of their address equal to the last
-        // byte of their MAC address.
-        pick.status = octet == macLow ? QString::fromUtf8("出荷時アドレスと通信します")
-                                      : QString::fromUtf8("出荷時アドレスと違います");
-    }
-    return pick;
-}
-
-QString NetworkReaderListKey(int keyCode, int shiftMask, bool* pick)
-{
-    constexpr int kEnter = 13, kUp = 38, kDown = 40;
-    if (pick)
-        *pick = keyCode == kEnter;
-    if (keyCode == kEnter || keyCode == kUp || keyCode == kDown)
-        return {};
-    return QStringLiteral("KeyCode:%1\rShift:%2").arg(keyCode).arg(shiftMask);
-}

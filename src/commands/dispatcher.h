@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QTime>
+#include <functional>
 
 struct AppState;
 class CommandToolbarModel;
 
-// What the dispatcher asks of the main window. One method per action; the window implements it,
-// tests fake it. Actions whose window is not built yet may stay empty in the window.
+// What the dispatcher asks of the main window: only what belongs to the window itself. Features
+// do not appear here; they register their keys with the dispatcher.
 class DispatchHost {
 public:
     virtual ~DispatchHost() = default;
@@ -15,24 +17,6 @@ public:
     // "View Select": hide `picTerm` and `picSetup`, then show and raise the panel of the
     // counter (0 terminal, 1 setup).
     virtual void showViewSelect(int counter) = 0;
-
-    // "$$LogSave$$": open a log chosen by the user when none is open, else close it.
-    virtual void logToggle() = 0;
-    // "$$LogClear$$": clear the receive views as "&Clear Text" does.
-    virtual void logClear() = 0;
-
-    // "$$ExecMacro$$": start a macro file chosen by the user.
-    virtual void execMacro() = 0;
-    // "$$SaveConfig$$": save the reader's configuration to a command file (empty: ask).
-    virtual void subSaveCommands(const QString& fileName) = 0;
-    // Text file sending (mode 2 plain text, mode 3 configuration load); empty name: ask.
-    virtual void fncSendTextFile(const QString& fileName, int mode) = 0;
-    // Binary file sending; empty name: ask.
-    virtual void fncSendBinary(const QString& fileName, int mode) = 0;
-    virtual void SetBusyIndicator(int mode) = 0;
-    // Show or hide the settings editor / the histogram window.
-    virtual void subSetupImager() = 0;
-    virtual void subHistgram() = 0;
 
     // "$$ComSettings$$": the communication properties dialog.
     virtual void fncShowProperties() = 0;
@@ -54,23 +38,37 @@ public:
     virtual void fncComm_Open() = 0;
     virtual void fncComm_Close() = 0;
 
-    // Setup test: the start-time label `lblStartTime` and the result fetch.
+    // Setup test: the start-time label `lblStartTime`.
     virtual void setStartTime(const QString& text) = 0;
-    virtual void fncSetup_GetRet() = 0;
 
     // Framed send without echo, and echo (text + CR in both receive views) then framed send.
     virtual void SendFramed(const QString& text) = 0;
     virtual void SendCommand(const QString& text) = 0;
+
+    // An internal key that no feature has registered yet: tell the user, do nothing else.
+    virtual void reportNotAvailable(const QString& key) = 0;
 };
 
-// The one entry point through which menus, toolbars, keys and other windows ask the main
-// window for something by a text key: internal actions, setup and speed keys, or reader commands.
+// The one entry point through which menus, toolbars, keys and other windows ask for something
+// by a text key. A key is, in this order: a key a feature registered, one of the window's own
+// keys (view, close, version, properties, speeds, setup test), an internal key nobody has
+// registered yet (reported, never sent), or a reader command.
 class CommandDispatcher {
 public:
+    using Handler = std::function<void()>;
+
     // `buttons` may be null (no toolbars to keep in step).
     CommandDispatcher(AppState& state, DispatchHost& host, CommandToolbarModel* buttons = nullptr);
 
     void ClickCommandMenu(const QString& key);
+
+    // A feature takes over `key` ("$$ExecMacro$$", "###Send Text###" ...). Registering a key
+    // twice replaces the handler.
+    void registerKey(const QString& key, Handler handler);
+    bool isRegistered(const QString& key) const { return m_handlers.contains(key); }
+    // Keys of the program rather than of the reader: "$$...$$", "###...###" and the setup
+    // result fetch.
+    static bool isInternalKey(const QString& key);
 
     // The view counter of `View Select`: 0 terminal panel, 1 setup panel.
     int viewCounter() const { return m_viewCounter; }
@@ -92,27 +90,14 @@ public:
     static QString WithSpeed(const QString& serialSettings, const QString& speedKey);
 
 private:
+    bool runOwnKey(const QString& key);
     void startSetup();
     void showVersion();
 
     AppState& m_state;
     DispatchHost& m_host;
     CommandToolbarModel* m_buttons;
+    QHash<QString, Handler> m_handlers;
     int m_viewCounter = 0;
 };
 
-// The network reader list of the provisioning panel: what a click (or Enter) on a row does.
-struct NetworkReaderPick {
-    QString tcpAddress;     // into the TCP client address box
-    QString tcpPort;        // into the port box
-    bool statusChanged = false;
-    QString status;         // the panel's status line, when statusChanged
-};
-// `macEntry` is the text of the MAC-address entry box; a full 8-character entry means the user
-// is provisioning a reader by MAC, so the factory-address hint is not given.
-NetworkReaderPick PickNetworkReader(const QString& ipAddress, const QString& port, const QString& macAddress,
-                                    const QString& macEntry);
-
-// Keys in the reader list (Windows key codes and shift mask 1 Shift, 2 Ctrl, 4 Alt): Enter picks
-// the row (true in `pick`), Up and Down only move; anything else gives the text of a message box.
-QString NetworkReaderListKey(int keyCode, int shiftMask, bool* pick);

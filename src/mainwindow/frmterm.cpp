@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QTreeWidget>
 #include <QMessageBox>
@@ -181,6 +182,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     connect(logFile, &LogFile::openChanged, mnuLog, &QAction::setChecked);
     connect(logFile, &LogFile::openChanged, toolbars, &CommandToolbars::setLogButtons);
     m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *this, &toolbars->model());
+    m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
+    m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
     toolbars->setConfigToolActions(configToolActions.value(1), configToolActions.value(2), configToolActions.value(3));
     toolbars->setFocusTarget(picCmd);
     connect(mnuLog, &QAction::triggered, logFile, [this] {
@@ -971,8 +974,6 @@ void frmTerm::showViewSelect(int counter)
     picTerm->raise();
 }
 
-void frmTerm::logToggle() { logFile->toggle(); }
-void frmTerm::logClear() { ClearText(); }
 
 void frmTerm::ClearText()
 {
@@ -984,13 +985,10 @@ void frmTerm::ClearText()
     txtTxData->clear();
     lvwRxData->clear();
 }
-void frmTerm::execMacro() {}
-void frmTerm::subSaveCommands(const QString&) {}
-void frmTerm::fncSendTextFile(const QString&, int) {}
-void frmTerm::fncSendBinary(const QString&, int) {}
-void frmTerm::subSetupImager() {}
-void frmTerm::subHistgram() {}
-void frmTerm::fncSetup_GetRet() {}
+void frmTerm::reportNotAvailable(const QString& key)
+{
+    statusBar()->showMessage(key + QStringLiteral(" is not available in this version"), 5000);
+}
 
 QString frmTerm::programName() const
 {

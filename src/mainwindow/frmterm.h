@@ -78,7 +78,7 @@ public:
     void FramingBoxLeft(QLineEdit* box, bool header);
     void ApplyHeaderPreset(int index);
     void ApplyTerminatorPreset(int index);
-    void SetBusyIndicator(int mode) override;
+    void SetBusyIndicator(int mode);
 
     void LockMainMenus();
     void UnlockMainMenus();
@@ -109,14 +109,6 @@ public:
 
     // DispatchHost: what the command dispatcher asks of the window.
     void showViewSelect(int counter) override;
-    void logToggle() override;
-    void logClear() override;
-    void execMacro() override;
-    void subSaveCommands(const QString& fileName) override;
-    void fncSendTextFile(const QString& fileName, int mode) override;
-    void fncSendBinary(const QString& fileName, int mode) override;
-    void subSetupImager() override;
-    void subHistgram() override;
     QString programName() const override;
     bool confirmTerminate(const QString& question) override;
     void closeMainWindow() override;
@@ -124,7 +116,7 @@ public:
     bool alwaysOnTop() const override;
     void setTopMost(bool on) override;
     void setStartTime(const QString& text) override;
-    void fncSetup_GetRet() override;
+    void reportNotAvailable(const QString& key) override;
 
     CommandToolbars* toolbars = nullptr;
     CommandDispatcher& dispatcher() { return *m_dispatcher; }

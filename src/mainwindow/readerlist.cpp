@@ -3,6 +3,27 @@
 #include <QDateTime>
 #include <QPainter>
 
+namespace {
+
+// Leading decimal digits as a number, 0 when there are none (the way the reader lists print
+// octets, "010" included).
+int leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    int n = 0;
+    for (const QChar c : t) {
+        if (!c.isDigit())
+            break;
+        n = n * 10 + c.digitValue();
+        if (n > 99999)
+            break;
+    }
+    return n;
+}
+
+} // namespace
+
+
 namespace ReaderReply {
 
 QString netstatState(const QString& text)
@@ -64,4 +85,36 @@ void ReaderList::applyReply(int mode, const QString& ip, const QString& text)
         row->setText(Mac, ReaderReply::whoMac(text));
         row->setText(DateTime, QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     }
+}
+
+NetworkReaderPick PickNetworkReader(const QString& ipAddress, const QString& port, const QString& macAddress,
+                                    const QString& macEntry)
+{
+    NetworkReaderPick pick;
+    pick.tcpAddress = ipAddress;
+    pick.tcpPort = port;
+    if (macEntry.size() != 8) {
+        const int dot = int(ipAddress.lastIndexOf(u'.'));
+        const int octet = leadingNumber(dot >= 0 ? ipAddress.mid(dot + 1) : ipAddress);
+        bool ok = false;
+        int macLow = macAddress.trimmed().right(2).toInt(&ok, 16);
+        if (!ok)
+            macLow = 0;
+        pick.statusChanged = true;
+        // Readers leave the factory with the last octet of their address equal to the last
+        // byte of their MAC address.
+        pick.status = octet == macLow ? QString::fromUtf8("出荷時アドレスと通信します")
+                                      : QString::fromUtf8("出荷時アドレスと違います");
+    }
+    return pick;
+}
+
+QString NetworkReaderListKey(int keyCode, int shiftMask, bool* pick)
+{
+    constexpr int kEnter = 13, kUp = 38, kDown = 40;
+    if (pick)
+        *pick = keyCode == kEnter;
+    if (keyCode == kEnter || keyCode == kUp || keyCode == kDown)
+        return {};
+    return QStringLiteral("KeyCode:%1\rShift:%2").arg(keyCode).arg(shiftMask);
 }

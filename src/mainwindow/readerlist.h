@@ -23,3 +23,19 @@ public:
     void applyReply(int mode, const QString& ip, const QString& text);
     QTreeWidgetItem* rowFor(const QString& ip);
 };
+
+// The network reader list of the provisioning panel: what a click (or Enter) on a row does.
+struct NetworkReaderPick {
+    QString tcpAddress;     // into the TCP client address box
+    QString tcpPort;        // into the port box
+    bool statusChanged = false;
+    QString status;         // the panel's status line, when statusChanged
+};
+// `macEntry` is the text of the MAC-address entry box; a full 8-character entry means the user
+// is provisioning a reader by MAC, so the factory-address hint is not given.
+NetworkReaderPick PickNetworkReader(const QString& ipAddress, const QString& port, const QString& macAddress,
+                                    const QString& macEntry);
+
+// Keys in the reader list (Windows key codes and shift mask 1 Shift, 2 Ctrl, 4 Alt): Enter picks
+// the row (true in `pick`), Up and Down only move; anything else gives the text of a message box.
+QString NetworkReaderListKey(int keyCode, int shiftMask, bool* pick);

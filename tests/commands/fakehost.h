@@ -18,21 +18,6 @@ struct FakeHost : DispatchHost {
     std::function<void()> onOpen;                // what opening the link does to LinkState
 
     void showViewSelect(int counter) override { calls << QStringLiteral("showViewSelect %1").arg(counter); }
-    void logToggle() override { calls << "logToggle"; }
-    void logClear() override { calls << "logClear"; }
-    void execMacro() override { calls << "execMacro"; }
-    void subSaveCommands(const QString& f) override { calls << "subSaveCommands " + f; }
-    void fncSendTextFile(const QString& f, int mode) override
-    {
-        calls << QStringLiteral("fncSendTextFile %1%2").arg(f).arg(mode);
-    }
-    void fncSendBinary(const QString& f, int mode) override
-    {
-        calls << QStringLiteral("fncSendBinary %1%2").arg(f).arg(mode);
-    }
-    void SetBusyIndicator(int mode) override { calls << QStringLiteral("SetBusyIndicator %1").arg(mode); }
-    void subSetupImager() override { calls << "subSetupImager"; }
-    void subHistgram() override { calls << "subHistgram"; }
     void fncShowProperties() override { calls << "fncShowProperties"; }
     QString programName() const override { return QStringLiteral("Veltrim"); }
     bool confirmTerminate(const QString& q) override
@@ -62,7 +47,7 @@ struct FakeHost : DispatchHost {
         state.LinkState = QStringLiteral("NG");
     }
     void setStartTime(const QString& t) override { calls << "setStartTime " + t; }
-    void fncSetup_GetRet() override { calls << "fncSetup_GetRet"; }
     void SendFramed(const QString& t) override { calls << "SendFramed " + t; }
     void SendCommand(const QString& t) override { calls << "SendCommand " + t; }
+    void reportNotAvailable(const QString& key) override { calls << "reportNotAvailable " + key; }
 };

@@ -2,6 +2,7 @@
 
 #include "commands/commandbuttons.h"
 #include "commands/dispatcher.h"
+#include "mainwindow/readerlist.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -17,23 +18,12 @@ struct DispatchFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(DispatchFixture, EachActionKeyReachesItsHostCall)
+TEST_F(DispatchFixture, EachWindowKeyReachesItsHostCall)
 {
     struct Case { const char* key; QStringList calls; };
     const Case cases[] = {
-        {"$$LogSave$$", {"logToggle"}},
-        {"$$LogClear$$", {"logClear"}},
-        {"$$ExecMacro$$", {"execMacro"}},
-        {"$$SaveConfig$$", {"subSaveCommands "}},
-        {"$$LoadConfig$$", {"fncSendTextFile 3", "SetBusyIndicator -11"}},
-        {"$$SetupImager$$", {"subSetupImager"}},
-        {"$$Histgram$$", {"subHistgram"}},
-        {"###Send Text###", {"fncSendTextFile 2", "SetBusyIndicator -11"}},
-        {"$$Send File$$", {"fncSendTextFile 2", "SetBusyIndicator -11"}},
-        {"###Send Binary###", {"fncSendBinary 2", "SetBusyIndicator -11"}},
         {"$$ComSettings$$", {"fncShowProperties"}},
         {"SetupCancel", {"SendFramed TEST=STOP"}},
-        {"Setup_GetRet", {"fncSetup_GetRet"}},
         {"Setup_SetIni", {}},
         {"Setup_GetIni", {}},
         {"", {}},
@@ -41,13 +31,42 @@ TEST_F(DispatchFixture, EachActionKeyReachesItsHostCall)
         {"PRNTTRC", {"SendCommand PRNTTRC"}},
         {"SUMCHK=FF,FF,FF,FF", {"SendCommand SUMCHK=FF,FF,FF,FF"}},
         {"300bps", {"SendCommand 300bps"}},           // not one of the eight speeds
-        {"$$NoSuchAction$$", {"SendCommand $$NoSuchAction$$"}},
+        {"$$", {"SendCommand $$"}},                   // too short to be an internal key
+        {"$$$$", {"SendCommand $$$$"}},
     };
     for (const auto& c : cases) {
         host.calls.clear();
         dispatcher.ClickCommandMenu(QString::fromUtf8(c.key));
         EXPECT_EQ(host.calls, c.calls) << c.key;
     }
+}
+
+TEST_F(DispatchFixture, FeatureKeysRunTheirRegisteredHandlerAndAreNeverSentWithoutOne)
+{
+    const char* featureKeys[] = {"$$LogSave$$", "$$LogClear$$", "$$ExecMacro$$", "$$SaveConfig$$",
+                                 "$$LoadConfig$$", "$$SetupImager$$", "$$Histgram$$", "###Send Text###",
+                                 "$$Send File$$", "###Send Binary###", "Setup_GetRet", "$$NoSuchAction$$"};
+    for (const int kind : {0, 5}) {
+        state.settings.InterfaceKind = kind;
+        for (const char* key : featureKeys) {
+            host.calls.clear();
+            dispatcher.ClickCommandMenu(QString::fromUtf8(key));
+            EXPECT_EQ(host.calls, QStringList{QStringLiteral("reportNotAvailable ") + key}) << key;
+        }
+    }
+    QStringList ran;
+    for (const char* key : featureKeys)
+        dispatcher.registerKey(QString::fromUtf8(key), [&ran, key] { ran << QString::fromUtf8(key); });
+    host.calls.clear();
+    for (const char* key : featureKeys)
+        dispatcher.ClickCommandMenu(QString::fromUtf8(key));
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(u',').toStdString();
+    EXPECT_EQ(ran.size(), int(std::size(featureKeys)));
+    // A feature may also take over one of the window's own keys.
+    dispatcher.registerKey(QStringLiteral("$$ComSettings$$"), [&ran] { ran << "mine"; });
+    dispatcher.ClickCommandMenu(QStringLiteral("$$ComSettings$$"));
+    EXPECT_EQ(ran.last(), "mine");
+    EXPECT_TRUE(host.calls.isEmpty());
 }
 
 TEST_F(DispatchFixture, SetupKeysStampTheStartTimeThenSendWithoutEcho)
