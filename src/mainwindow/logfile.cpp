@@ -100,10 +100,8 @@ bool LogFile::fncLogOpen(const QString& givenPath)
         }
     }
 
-    if (replace)
-        QFile::remove(path);
-    // Truncate as well: a file we may not delete (a device, a file in a read-only folder)
-    // must still end up replaced, never silently appended to.
+    // "No" replaces the contents where they are. Deleting the name first would turn a link
+    // into a plain file and, for root, remove a device node.
     auto file = std::make_unique<QFile>(path);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
         | (replace ? QIODevice::Truncate : QIODevice::Append);

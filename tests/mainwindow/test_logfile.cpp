@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <deque>
+#include <sys/stat.h>
 
 namespace {
 
@@ -121,6 +123,56 @@ TEST(LogFile, ExistingFileYesAppendsNoReplacesCancelAsksAgain)
         log.close();
         EXPECT_EQ(readAll(path), c.expected);
     }
+}
+
+TEST(LogFile, NoReplacesTheContentsInPlaceAndALinkStaysALink)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    writeFile(target, "old contents\r\n");
+    ASSERT_TRUE(QFile::link(target, link));
+    ScriptedUi s;
+    s.saveAnswers = {link};
+    s.appendAnswers = {QMessageBox::No};
+    LogFile log(kWestern, s.ui());
+    ASSERT_TRUE(log.fncLogOpen());
+    EXPECT_TRUE(log.write(QByteArray("new")));
+    log.close();
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(readAll(target), QByteArray("new"));
+}
+
+TEST(LogFile, NoOnADeviceKeepsTheDeviceAndReportsTheWriteFailure)
+{
+    // Opened for writing only; never removed. The test runs as root on CI, where deleting
+    // the name would succeed.
+    const QByteArray device("/dev/full");
+    struct stat before {};
+    if (::stat(device.constData(), &before) != 0 || !S_ISCHR(before.st_mode))
+        GTEST_SKIP() << "no /dev/full";
+    ScriptedUi s;
+    s.saveAnswers = {QString::fromLatin1(device)};
+    s.appendAnswers = {QMessageBox::No};
+    s.retryAnswers = {false};
+    LogFile log(kWestern, s.ui());
+    ASSERT_TRUE(log.fncLogOpen());
+    EXPECT_EQ(s.appendQuestions.size(), 1);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(device.constData(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+
+    EXPECT_FALSE(log.write(QByteArray("data\r\n")));
+    ASSERT_EQ(s.retryMessages.size(), 1);
+    EXPECT_TRUE(s.retryMessages[0].startsWith(QStringLiteral("ShowTxData[1]:")));
+    EXPECT_GT(s.retryMessages[0].size(), QStringLiteral("ShowTxData[1]:").size());
+    EXPECT_FALSE(log.isOpen());
+    ASSERT_EQ(::stat(device.constData(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
 }
 
 TEST(LogFile, CancelledDialogLeavesNoLogAndClosesAnOpenOne)
