@@ -3,17 +3,28 @@
 #include "app/eventpump.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <csignal>
 #include <sys/types.h>
 
-void WriteFileBytes(const QString& path, const QByteArray& bytes)
+bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) // ReadWrite creates without truncating
-        return;
-    f.write(bytes);
-    f.flush();
-    f.close();
+    // Renaming over a device, pipe or socket would remove the node itself (for root even
+    // /dev/null); only regular files are replaced.
+    const QFileInfo target(path);   // follows links
+    if (target.exists() && !target.isFile()) {
+        if (error)
+            *error = target.isDir() ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
+        return false;
+    }
+    // QSaveFile writes beside the link's target, not over the link itself.
+    QSaveFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    if (!ok && error)
+        *error = f.errorString();
+    // On failure the temporary file is removed when `f` goes; the target is untouched.
+    return ok;
 }
 
 namespace {

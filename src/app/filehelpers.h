@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-// Writes all bytes into `path`, creating it if needed but not truncating it (callers delete an
-// existing file first). A file that cannot be opened is silently left alone.
-void WriteFileBytes(const QString& path, const QByteArray& bytes);
+// Makes `bytes` the whole content of `path`. They go to a temporary file beside it that is
+// renamed over the target only once complete, so the name never holds a mix of old and new
+// bytes and an old file survives a failed write. A symbolic link keeps being a link; its
+// target gets the new content. A name that exists but is no regular file (a folder, a
+// device, a pipe) is left alone and counts as a failure. Returns false with the reason in
+// `error` when the file could not be written; reporting it is up to the caller.
+bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Waits, pumping events every 100 ms, until the process `processId` has ended.
 void WaitForProcessExit(qint64 processId);

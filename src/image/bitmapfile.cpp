@@ -2,7 +2,9 @@
 
 #include "app/appstate.h"
 
-#include <QSaveFile>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -17,10 +19,11 @@ BmpFields ReadBmpFields(QByteArrayView bytes)
     BmpFields f;
     f.signature = ByteAt(bytes, 0) == 'B' && ByteAt(bytes, 1) == 'M';
     f.fileSize = Word32(bytes, 2);
-    f.width = static_cast<int32_t>(Word16(bytes, 18));
-    const uint32_t v = Word16(bytes, 22);
-    // A top-down picture stores a negative height; its low half v stands for 65536 − v rows.
-    f.height = static_cast<int32_t>((ByteAt(bytes, 23) & 0x80) ? 65536 - v : v);
+    f.width = static_cast<int32_t>(Word32(bytes, 18));
+    // A top-down picture stores its height negative. The one value whose magnitude has no
+    // positive int32 is no real picture; it is held at the largest height instead of wrapping.
+    const int64_t h = static_cast<int32_t>(Word32(bytes, 22));
+    f.height = static_cast<int32_t>(std::min<int64_t>(std::llabs(h), INT32_MAX));
     f.bits = ByteAt(bytes, 28);
     return f;
 }
@@ -37,29 +40,4 @@ void ResetPictureStores(AppState& state)
     state.CaptureBuffer = QByteArray(1, '\0');
     for (QByteArray& b : state.ImageBytes)
         b = QByteArray(1, '\0');
-}
-
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool* created, QString* error)
-{
-    if (created)
-        *created = false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    if (created)
-        *created = true;
-    if (f.write(bytes) != bytes.size()) {
-        if (error)
-            *error = f.errorString();
-        return false;   // the temporary file goes with `f`; the target is untouched
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
 }

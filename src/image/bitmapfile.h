@@ -13,8 +13,8 @@ struct AppState;
 struct BmpFields {
     bool signature = false;   // starts with "BM"
     uint32_t fileSize = 0;    // bytes 2–5
-    int32_t width = 0;        // low half of the 32-bit width
-    int32_t height = 0;       // low half of the 32-bit height, made positive for top-down pictures
+    int32_t width = 0;        // bytes 18–21
+    int32_t height = 0;       // bytes 22–25, made positive for top-down pictures
     int32_t bits = 0;         // low byte of the bits per pixel
 };
 
@@ -29,9 +29,3 @@ QImage BytesToPicture(const QByteArray& bytes);
 
 // Every store at least one byte long, as at program start.
 void ResetPictureStores(AppState& state);
-
-// Writes `bytes` as the whole content of `path` through a temporary file beside it that is
-// renamed over the target only once complete, so the chosen name never holds half a picture
-// and an old file survives a failed write. Returns false with `created` telling whether the
-// temporary file could be made at all and `error` the reason.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, bool* created = nullptr, QString* error = nullptr);

@@ -1,7 +1,7 @@
 #include "image/picturestore.h"
 
 #include "app/appstate.h"
-#include "image/bitmapfile.h"
+#include "app/filehelpers.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -41,13 +41,14 @@ bool PictureStore::fncSaveDIBChannel(const QString& file, int channel)
 
 bool PictureStore::save(const QString& file, const QByteArray& bytes)
 {
-    // The old file is replaced only by a complete new one; removing it first, as a plain
-    // write would need, could lose it to a failing disk.
-    bool created = false;
+    // The old file is replaced only by a complete new one; removing it first could lose it
+    // to a failing disk.
     QString error;
-    if (WriteWholeFile(file, bytes, &created, &error))
+    if (WriteFileBytes(file, bytes, &error))
         return true;
-    if (created && m_prompts.message)
+    // A name that cannot be created is reported like any other failure: the user asked for
+    // a file and would otherwise be left believing it was written.
+    if (m_prompts.message)
         m_prompts.message(QMessageBox::NoIcon, QStringLiteral("fncSaveDIB - ") + error, QMessageBox::Ok);
     return false;
 }

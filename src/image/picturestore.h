@@ -35,8 +35,8 @@ public:
     BitmapPrompts& prompts() { return m_prompts; }
 
     // ImageBytes(viewer) for viewers 0–2, CaptureBuffer for any other value (−1 for the
-    // Multi captures). A file that cannot be created is passed over in silence; other errors
-    // show "fncSaveDIB - " and the reason. Returns whether the file was written.
+    // Multi captures). Any failure, a file that cannot be created included, shows
+    // "fncSaveDIB - " and the reason. Returns whether the file was written.
     bool fncSaveDIB(const QString& file, int viewer);
     // The image server's writer: ImageBytes(channel − 1) for channel 1–64, else CaptureBuffer.
     bool fncSaveDIBChannel(const QString& file, int channel);

@@ -1,4 +1,5 @@
 #include "app/appstate.h"
+#include "app/filehelpers.h"
 #include "bmpmaker.h"
 #include "image/bitmapfile.h"
 #include "image/picturestore.h"
@@ -51,7 +52,10 @@ TEST_P(BmpHeaderFields, ReadsSizeWidthPositiveHeightAndBits)
 INSTANTIATE_TEST_SUITE_P(Pictures, BmpHeaderFields,
                          ::testing::Values(HeaderCase{33, 17, 8, false}, HeaderCase{33, 17, 8, true},
                                            HeaderCase{160, 128, 24, false}, HeaderCase{160, 128, 24, true},
-                                           HeaderCase{1280, 1024, 8, true}, HeaderCase{1, 1, 24, false}));
+                                           HeaderCase{1280, 1024, 8, true}, HeaderCase{1, 1, 24, false},
+                                           // beyond 16 bits
+                                           HeaderCase{1, 40000, 8, false}, HeaderCase{1, 40000, 8, true},
+                                           HeaderCase{70000, 1, 8, false}));
 
 TEST(BmpHeader, ShortOrForeignBytesReadAsZero)
 {
@@ -64,17 +68,30 @@ TEST(BmpHeader, ShortOrForeignBytesReadAsZero)
     EXPECT_FALSE(png.signature);
 }
 
-TEST(BmpHeader, OnlyTheLowHalvesOfWidthAndHeightCount)
+TEST(BmpHeader, WidthAndHeightAreTheWhole32BitFields)
 {
-    QByteArray b = BmpMaker::Make(4, 4, 24);
-    BmpMaker::Put32(b, 18, 0x00010005);       // high half ignored
-    BmpMaker::Put32(b, 22, 0xFFFFFE20);       // −480: top-down
-    b[28] = char(8);
-    b[29] = char(1);                          // high byte of bits ignored
-    const BmpFields f = ReadBmpFields(b);
-    EXPECT_EQ(f.width, 5);
-    EXPECT_EQ(f.height, 480);
-    EXPECT_EQ(f.bits, 8);
+    struct Case {
+        uint32_t width, height;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {0x00010005, 0x00009C40, 65541, 40000},
+        {5, 0xFFFFFE20, 5, 480},                   // −480: top-down
+        {5, 0xFFFF63C0, 5, 40000},                 // −40000
+        {5, 0x0000FE20, 5, 65056},                 // top bit of the low half only: bottom-up
+        {5, 0x80000000, 5, 2147483647},            // no positive counterpart: held, not wrapped
+    };
+    for (const Case& c : cases) {
+        QByteArray b = BmpMaker::Make(4, 4, 24);
+        BmpMaker::Put32(b, 18, c.width);
+        BmpMaker::Put32(b, 22, c.height);
+        b[28] = char(8);
+        b[29] = char(1);                           // high byte of bits ignored
+        const BmpFields f = ReadBmpFields(b);
+        EXPECT_EQ(f.width, c.expectedWidth) << std::hex << c.width;
+        EXPECT_EQ(f.height, c.expectedHeight) << std::hex << c.height;
+        EXPECT_EQ(f.bits, 8);
+    }
 }
 
 TEST(BytesToPicture, DecodesEightAndTwentyFourBitPicturesFromMemory)
@@ -114,23 +131,24 @@ TEST(PictureStores, ResetGivesEveryStoreOneByte)
         EXPECT_EQ(b.size(), 1);
 }
 
-TEST(WriteWholeFile, ReplacesAnExistingFileCompletelyAndLeavesNoTemporaryFile)
+TEST(PictureFileWrite, ReplacesAnExistingFileCompletelyAndLeavesNoTemporaryFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.BMP");
     WriteRaw(path, QByteArray(5000, 'x'));
     const QByteArray bmp = BmpMaker::Make(9, 3, 8);
-    ASSERT_TRUE(WriteWholeFile(path, bmp));
+    ASSERT_TRUE(WriteFileBytes(path, bmp));
     EXPECT_EQ(ReadAll(path), bmp);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.BMP"});
 }
 
-TEST(WriteWholeFile, UncreatableFileIsReportedAsNotCreated)
+TEST(PictureFileWrite, UncreatableFileIsReportedWithItsReason)
 {
     QTemporaryDir dir;
-    bool created = true;
-    EXPECT_FALSE(WriteWholeFile(dir.filePath("no/such/dir/a.BMP"), "BM", &created));
-    EXPECT_FALSE(created);
+    QString error;
+    EXPECT_FALSE(WriteFileBytes(dir.filePath("no/such/dir/a.BMP"), "BM", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("no")));
 }
 
 struct StoreCase {
@@ -165,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Indexes, SaveDibChoosesTheStore,
                          ::testing::Values(StoreCase{-1, -1}, StoreCase{0, -1}, StoreCase{1, 0}, StoreCase{2, 1},
                                            StoreCase{3, 2}, StoreCase{64, 63}, StoreCase{65, -1}));
 
-TEST(SaveDib, UncreatableFileIsSilentOtherFailuresAreShown)
+TEST(SaveDib, EveryFailureIsShownTheUncreatableFileIncluded)
 {
     AppState s;
     s.ImageBytes[0] = "BMdata";
@@ -173,7 +191,10 @@ TEST(SaveDib, UncreatableFileIsSilentOtherFailuresAreShown)
     PictureStore store(s, log.prompts());
     QTemporaryDir dir;
     EXPECT_FALSE(store.fncSaveDIB(dir.filePath("missing/x.bmp"), 0));
-    EXPECT_TRUE(log.texts.isEmpty());
+    ASSERT_EQ(log.texts.size(), 1);
+    EXPECT_TRUE(log.texts[0].startsWith("fncSaveDIB - ")) << log.texts[0].toStdString();
+    EXPECT_GT(log.texts[0].size(), QString("fncSaveDIB - ").size());   // with the reason
+    log.texts.clear();
 
     // A disk that fills up while writing: simulated with a file size limit. The message
     // appears, and the old file of that name is still whole.

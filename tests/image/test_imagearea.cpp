@@ -3,13 +3,16 @@
 #include "image/bitmapfile.h"
 #include "image/imagearea.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
 #include <gtest/gtest.h>
@@ -100,6 +103,28 @@ TEST_F(ImageAreaTest, LoadFillsStoresLabelsAndTags)
     EXPECT_EQ(redrawn, 1);
     EXPECT_EQ(area->imgBitmap[1]->picture().size(), QSize(33, 17));
     EXPECT_TRUE(area->imgBitmap[1]->isVisible());
+}
+
+TEST_F(ImageAreaTest, SizesBeyondSixteenBitsAreShownWhole)
+{
+    struct Case {
+        int width, height;
+        bool topDown;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1, 40000, false, "1 x 40000"},
+        {1, 40000, true, "1 x 40000"},
+        {70000, 1, false, "70000 x 1"},
+    };
+    for (const Case& c : cases) {
+        area->fncBitmapLoad2(0, writeBmp("tall.bmp", BmpMaker::Make(c.width, c.height, 8, c.topDown)));
+        EXPECT_EQ(area->lblBitmap[0]->text(), c.label);
+        EXPECT_EQ(state.ImageInfo[0].width, c.width) << c.label;
+        EXPECT_EQ(state.ImageInfo[0].height, c.height) << c.label;
+        EXPECT_EQ(state.ImageWidth, c.width) << c.label;
+        EXPECT_EQ(state.ImageHeight, c.height) << c.label;
+    }
 }
 
 TEST_F(ImageAreaTest, MultiViewerLoadTouchesNoViewerStore)
@@ -206,6 +231,49 @@ TEST_F(ImageAreaTest, OverwriteAnswers)
     area->fncBitmapSave(1);
     EXPECT_EQ(ReadAll(file("old.BMP")), "OLD");
     EXPECT_EQ(ReadAll(file("new.BMP")), state.ImageBytes[1]);
+}
+
+TEST_F(ImageAreaTest, SaveToANameThatCannotBeCreatedIsReported)
+{
+    state.ImageBytes[0] = BmpMaker::Make(3, 3, 24);
+    area->SetSizeLabel(0, 3, 3, 0);
+    for (const QString& target : {QStringLiteral("/proc/x.bmp"), file("no/such/folder/x.bmp")}) {
+        script.messages.clear();
+        script.files = {target};
+        area->SetSelectedViewer(0);
+        area->cmdBitmapSave->click();
+        ASSERT_EQ(script.messages.size(), 1u) << target.toStdString();
+        EXPECT_TRUE(script.messages[0].second.startsWith("fncSaveDIB - ")) << script.messages[0].second.toStdString();
+        EXPECT_GT(script.messages[0].second.size(), QString("fncSaveDIB - ").size());
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+TEST(ImageAreaMessageBox, FailedSaveOpensARealMessageBoxWithOk)
+{
+    AppState state;
+    ResetPictureStores(state);
+    // The real message boxes, with only the file dialog answered by the test.
+    BitmapPrompts prompts = BitmapPrompts::Interactive(nullptr);
+    prompts.chooseFile = [](const BitmapPrompts::FileRequest&) { return QStringLiteral("/proc/x.bmp"); };
+    ImageArea area(state, nullptr, prompts);
+    area.show();
+    state.ImageBytes[0] = BmpMaker::Make(3, 3, 24);
+    area.SetSizeLabel(0, 3, 3, 0);
+
+    QString shown;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(100, &area, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            buttons = box->standardButtons();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    area.cmdBitmapSave->click();
+    EXPECT_TRUE(shown.startsWith("fncSaveDIB - ")) << shown.toStdString();
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_FALSE(QFileInfo::exists("/proc/x.bmp"));
 }
 
 TEST_F(ImageAreaTest, SavingAViewerWithoutPictureOnlyWarns)
