@@ -43,14 +43,6 @@ QStringList ParseCommandLine(const QString& raw)
     return args;
 }
 
-QString JoinArguments(const QStringList& args)
-{
-    QStringList parts;
-    for (const QString& a : args)
-        parts << (a.contains(u' ') ? u'"' + a + u'"' : a);
-    return parts.join(u' ');
-}
-
 QString SettingsPathFromCommandLine(const QString& raw, const QString& fallback)
 {
     QString path = fallback;
@@ -58,4 +50,12 @@ QString SettingsPathFromCommandLine(const QString& raw, const QString& fallback)
         if (!a.isEmpty())
             path = a;
     return path;
+}
+
+QString SettingsPathFromArguments(const QStringList& args, const QString& fallback)
+{
+    for (auto it = args.crbegin(); it != args.crend(); ++it)
+        if (!it->isEmpty())
+            return *it;
+    return fallback;
 }

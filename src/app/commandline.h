@@ -8,9 +8,10 @@
 // Element 0 exists (as "") even for an empty line.
 QStringList ParseCommandLine(const QString& raw);
 
-// Linux hands us argv already split by the shell. Rebuild the raw line so the rules above
-// apply unchanged: arguments holding spaces are put back in quotes.
-QString JoinArguments(const QStringList& args);
-
-// The settings file a command line selects: the last non-empty argument, else `fallback`.
+// The settings file a raw command line selects: the last non-empty argument, else `fallback`.
 QString SettingsPathFromCommandLine(const QString& raw, const QString& fallback);
+
+// The same choice for arguments the shell has already split (argv without the program
+// name). Each one is a name exactly as given, spaces and quotes included; splitting them
+// again by the raw-line rules would lose "trail.ini " or "sp \"q\".ini".
+QString SettingsPathFromArguments(const QStringList& args, const QString& fallback);

@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -25,6 +29,35 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error
         *error = f.errorString();
     // On failure the temporary file is removed when `f` goes; the target is untouched.
     return ok;
+}
+
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes)
+{
+    // Without O_NONBLOCK, opening a pipe that has no writer would wait for one.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
+        QByteArray bytes;
+        char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n == 0) {
+                result = std::move(bytes);
+                break;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            // A file that grows past the limit while being read is refused like a large one.
+            if (n < 0 || bytes.size() + n > maxBytes)
+                break;
+            bytes.append(buf, n);
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Makes `bytes` the whole content of `path`. They go to a temporary file beside it that is
 // renamed over the target only once complete, so the name never holds a mix of old and new
@@ -11,6 +12,11 @@
 // device, a pipe) is left alone and counts as a failure. Returns false with the reason in
 // `error` when the file could not be written; reporting it is up to the caller.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The whole content of `path` if it is a regular file (or a link to one) of at most
+// `maxBytes`; nothing for anything else. Devices, pipes and sockets are never read, so a
+// path such as /dev/zero or a pipe without a writer cannot stall the caller.
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes);
 
 // Waits, pumping events every 100 ms, until the process `processId` has ended.
 void WaitForProcessExit(qint64 processId);

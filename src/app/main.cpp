@@ -1,5 +1,4 @@
 #include "app/appstate.h"
-#include "app/commandline.h"
 #include "app/startup.h"
 
 #include "mainwindow/frmterm.h"
@@ -16,7 +15,7 @@ int main(int argc, char** argv)
     QStringList args = QApplication::arguments();
     args.removeFirst();
     AppState state;
-    frmTerm* w = Startup::Main(state, JoinArguments(args));
+    frmTerm* w = Startup::Main(state, args);
 
     // A few commands typed for the user, so a headless run shows the reader answering.
     const QStringList demo = qEnvironmentVariable("VELTRIM_DEMO_COMMANDS").split(u';', Qt::SkipEmptyParts);

@@ -1,8 +1,8 @@
 #include "app/programsettings.h"
 
 #include "app/codepage.h"
+#include "app/filehelpers.h"
 
-#include <QFile>
 #include <cmath>
 #include <limits>
 
@@ -162,10 +162,14 @@ void ApplySettingsLine(const QByteArray& rawLine, ProgramSettings& s)
 
 void LoadSettingsFile(const QString& path, ProgramSettings& s)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A settings file is a few hundred bytes. Anything that is not a plain file of sane size
+    // (a device, a pipe, something huge) is passed over like a missing file; reading it
+    // whole could keep the program from ever starting.
+    constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+    const std::optional<QByteArray> content = ReadRegularFile(path, kMaxSettingsFileBytes);
+    if (!content)
         return;
-    const QByteArray all = f.readAll();
+    const QByteArray& all = *content;
     // Lines end in CR LF, LF or a lone CR.
     qsizetype start = 0;
     for (qsizetype i = 0; i <= all.size(); ++i) {

@@ -38,7 +38,8 @@ struct ProgramSettings {
     QString SettingsFilePath;
 };
 
-// Reads the settings file into `s`. Missing or unreadable file: nothing changes, no message.
+// Reads the settings file into `s`. Missing or unreadable file, or anything but a regular
+// file of at most 1 MiB: nothing changes, no message.
 void LoadSettingsFile(const QString& path, ProgramSettings& s);
 
 // Applies one already split line; exposed for the tests' sake.

@@ -7,17 +7,31 @@
 
 namespace Startup {
 
-void PrepareSettings(AppState& state, const QString& rawCommandLine, const QString& defaultSettingsFile)
+namespace {
+
+void LoadFrom(AppState& state, const QString& settingsFile)
 {
     state.settings = ProgramSettings{};
-    state.settings.SettingsFilePath = SettingsPathFromCommandLine(rawCommandLine, defaultSettingsFile);
+    state.settings.SettingsFilePath = settingsFile;
     LoadSettingsFile(state.settings.SettingsFilePath, state.settings);
     state.settings.ConverterName = CutExeSuffix(state.settings.ConverterName);
 }
 
-frmTerm* Main(AppState& state, const QString& rawCommandLine)
+} // namespace
+
+void PrepareSettings(AppState& state, const QString& rawCommandLine, const QString& defaultSettingsFile)
 {
-    PrepareSettings(state, rawCommandLine, ProgramPaths::defaultSettingsFile());
+    LoadFrom(state, SettingsPathFromCommandLine(rawCommandLine, defaultSettingsFile));
+}
+
+void PrepareSettingsFromArguments(AppState& state, const QStringList& arguments, const QString& defaultSettingsFile)
+{
+    LoadFrom(state, SettingsPathFromArguments(arguments, defaultSettingsFile));
+}
+
+frmTerm* Main(AppState& state, const QStringList& arguments)
+{
+    PrepareSettingsFromArguments(state, arguments, ProgramPaths::defaultSettingsFile());
     auto* w = new frmTerm(state);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();

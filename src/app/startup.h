@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct AppState;
 class frmTerm;
@@ -12,8 +13,12 @@ namespace Startup {
 // <program folder>/<executable base name>.ini.
 void PrepareSettings(AppState& state, const QString& rawCommandLine, const QString& defaultSettingsFile);
 
-// The whole start-up: prepares the settings, then loads and shows the main window, which
-// lives until the user closes it.
-frmTerm* Main(AppState& state, const QString& rawCommandLine);
+// The same steps with the settings file chosen from arguments already split by the shell
+// (argv without the program name), each taken as it is.
+void PrepareSettingsFromArguments(AppState& state, const QStringList& arguments, const QString& defaultSettingsFile);
+
+// The whole start-up from the program's arguments: prepares the settings, then loads and
+// shows the main window, which lives until the user closes it.
+frmTerm* Main(AppState& state, const QStringList& arguments);
 
 } // namespace Startup

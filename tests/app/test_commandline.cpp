@@ -26,6 +26,23 @@ TEST(CommandLine, LastNonEmptyArgumentNamesTheSettingsFile)
     EXPECT_EQ(SettingsPathFromCommandLine("", "/prog/Veltrim.ini"), "/prog/Veltrim.ini");
     EXPECT_EQ(SettingsPathFromCommandLine("plain.ini \"/tmp/with space/v.ini\"", "/d"), "/tmp/with space/v.ini");
     EXPECT_EQ(SettingsPathFromCommandLine("a.ini   ", "/d"), "a.ini");
-    // argv from the shell is rejoined so quoted paths survive the same rules
-    EXPECT_EQ(SettingsPathFromCommandLine(JoinArguments({"one", "/x y/z.ini"}), "/d"), "/x y/z.ini");
+}
+
+TEST(CommandLine, ArgumentsFromTheShellAreTakenAsTheyAre)
+{
+    struct Case { QStringList args; QString path; };
+    const Case cases[] = {
+        {{}, "/d"},
+        {{""}, "/d"},
+        {{"one", "/x y/z.ini"}, "/x y/z.ini"},
+        {{"a.ini", ""}, "a.ini"},                            // empty arguments are passed over
+        {{"trail.ini "}, "trail.ini "},                      // the trailing space is part of the name
+        {{" lead.ini"}, " lead.ini"},
+        {{"sp \"q\".ini"}, "sp \"q\".ini"},                  // quotes inside a name are not grouping
+        {{"\"quoted.ini\""}, "\"quoted.ini\""},
+        {{"\"open ended"}, "\"open ended"},
+        {{"a  b.ini"}, "a  b.ini"},                          // a run of spaces splits nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsPathFromArguments(c.args, "/d"), c.path) << c.args.join(u'|').toStdString();
 }
