@@ -2,57 +2,57 @@
 
 #include "app/appstate.h"
 #include "app/codepage.h"
-#include "app/eventpump.h"
 #include "app/frmabout.h"
 #include "app/programpaths.h"
 #include "commands/commandtoolbars.h"
 #include "image/bitmapfile.h"
 #include "image/imagearea.h"
-#include "link/framing.h"
 #include "link/portscoutclient.h"
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
 #include "link/transmitpath.h"
+#include "mainwindow/controlcharpanel.h"
 #include "mainwindow/frmproperties.h"
+#include "mainwindow/functionkeys.h"
 #include "mainwindow/imagecounter.h"
 #include "mainwindow/imagefolderlabel.h"
+#include "mainwindow/linkicon.h"
 #include "mainwindow/linkpictures.h"
 #include "mainwindow/logfile.h"
 #include "mainwindow/portinfopanel.h"
 #include "mainwindow/progresspanel.h"
-#include "mainwindow/readerlist.h"
+#include "mainwindow/provisioningpanel.h"
 #include "mainwindow/rxviews.h"
+#include "mainwindow/transmitrow.h"
+#include "mainwindow/widgetevents.h"
+#include "transfer/transferservice.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
-#include <QTcpSocket>
-#include <QUdpSocket>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGroupBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QStatusBar>
-#include <QMimeData>
-#include <QTreeWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QStyle>
+#include <QStatusBar>
+#include <QTcpSocket>
 #include <QTextEdit>
-#include <QPlainTextEdit>
-#include <QToolButton>
+#include <QTreeWidget>
+#include <QUdpSocket>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,62 +62,29 @@ const char* const kHelpLine1 =
 const char* const kHelpLine2 =
     "[F1]property  [F3]cheese  [F5]nocam   [F8]send file  [F9]capture  [F11]save image [F12]clear log";
 
-const int kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
-
-// Shift+Ctrl+0..4: the digit keys, as plain or shifted (US layout) characters; -1 for others.
-int SpeedDigitKey(int key)
-{
-    switch (key) {
-    case Qt::Key_0: case Qt::Key_ParenRight: return 0;
-    case Qt::Key_1: case Qt::Key_Exclam: return 1;
-    case Qt::Key_2: case Qt::Key_At: return 2;
-    case Qt::Key_3: case Qt::Key_NumberSign: return 3;
-    case Qt::Key_4: case Qt::Key_Dollar: return 4;
-    default: return -1;
-    }
-}
-
-// Shift+Ctrl with the backslash key (one speed up) or the quote key (one speed down).
-int SpeedStepKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Backslash: case Qt::Key_Bar: return +1;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return -1;
-    default: return 0;
-    }
-}
+// How often a close refused during a pumped operation is tried again.
+constexpr int kClosePollMs = 50;
 
 // Receives the power-resume notice of logind and hands it to the window.
 class ResumeListener : public QObject {
     Q_OBJECT
 public:
-    explicit ResumeListener(std::function<void()> onResume, QObject* parent)
-        : QObject(parent), m_onResume(std::move(onResume)) {}
+    explicit ResumeListener(LinkControl& link, QObject* parent) : QObject(parent), m_link(link) {}
 public slots:
     void prepareForSleep(bool goingToSleep)
     {
-        if (!goingToSleep && m_onResume)
-            m_onResume();
+        if (!goingToSleep)
+            m_link.reopenSerialAfterResume();
     }
 private:
-    std::function<void()> m_onResume;
+    LinkControl& m_link;
 };
-
-QLineEdit* HexBox(QWidget* parent, const QString& name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setMaxLength(2);
-    box->setFixedWidth(28);
-    box->setAlignment(Qt::AlignCenter);
-    return box;
-}
 
 } // namespace
 
 frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::unique_ptr<SerialPort> usb,
                  QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_history(std::make_unique<CommandHistory>())
+    : QMainWindow(parent), m_state(state)
 {
     setObjectName(QStringLiteral("frmTerm"));
     m_appTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -141,6 +108,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     m_state.TcpConnected = false;
     m_state.TcpSendDone = true;
 
+    m_transfers = new TransferService(m_state, this);
+    m_drops = new FileDropFilter(this);
     buildMenus();
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
@@ -172,52 +141,18 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
         return *r;
     });
     m_tx = std::make_unique<TransmitPath>(m_state, *m_link, [this](const QString& t) { m_views->showBoth(t); });
-
     logFile = new LogFile(CodePage::forSystem(m_state.settings.JapaneseSystem), LogFile::standardUi(this), this);
-    m_views->logWriter = [this](const QString& shown) { logFile->write(shown); };
-    connect(logFile, &LogFile::captionSuffixChanged, this, [this](const QString& suffix) {
-        m_logSuffix = suffix;
-        setWindowTitle(m_appTitle + m_logSuffix);
-    });
-    connect(logFile, &LogFile::openChanged, mnuLog, &QAction::setChecked);
-    connect(logFile, &LogFile::openChanged, toolbars, &CommandToolbars::setLogButtons);
     m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *this, &toolbars->model());
-    m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
-    m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
-    toolbars->setConfigToolActions(configToolActions.value(1), configToolActions.value(2), configToolActions.value(3));
-    toolbars->setFocusTarget(picCmd);
-    connect(mnuLog, &QAction::triggered, logFile, [this] {
-        mnuLog->setChecked(logFile->isOpen());
-        logFile->toggle();
-    });
-
     // Tool windows stay loaded, hidden, for the life of the main window.
     hexTool = new frmHEX(m_state, *this, this);
     hexTool->setWindowFlag(Qt::Window);
     hexTool->hide();
+
+    wireComponents();
     wireLink();
+    registerKeys();
     watchPowerResume();
-
-    // Pacing defaults: a Japanese system on USB or TCP packs and delays.
-    const bool japanese = CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem);
-    chkDelay->setChecked(true);
-    chkPacked->setChecked(japanese && (m_state.settings.InterfaceKind == 1 || m_state.settings.InterfaceKind == 3));
-    if (japanese)
-        txtTxData->setFont(QFont(QString::fromUtf8("ＭＳ ゴシック")));
-    chkACK->setChecked(m_state.settings.AckEnabled);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        if (screen->availableGeometry().height() * 15 <= 9000)
-            setWindowState(windowState() | Qt::WindowMaximized);
-    }
-
-    ShowConfigTools(m_state.settings.FenwrightMode != 0);
-    if (m_state.settings.QuoddlexMode == 1) {
-        m_toolsOn = true;
-        picTool0->setPixmap(LinkPictures::lamp(true).scaled(20, 20));
-        picProduct->show();
-    }
-    fraFILE->move(0, 0);
+    applyStartState();
 
     qApp->installEventFilter(this);
     m_link->fncComm_Open();
@@ -233,6 +168,15 @@ frmTerm::~frmTerm()
 // ---------------------------------------------------------------- building
 
 void frmTerm::buildMenus()
+{
+    buildFileAndViewMenus();
+    buildSetupMenu();
+    buildBitmapMenu();
+    buildToolsMenu();
+    buildWindowAndHelpMenus();
+}
+
+void frmTerm::buildFileAndViewMenus()
 {
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -258,15 +202,15 @@ void frmTerm::buildMenus()
     connect(mnuShowControlCode, &QAction::triggered, this, [this] {
         m_views->SubShowControlCode();
         mnuShowControlCode->setChecked(m_views->controlCodeShown());
-        picHeader->raise();
-        picTerminater->raise();
-        txtTxData->raise();
-        cboTxData->raise();
+        m_transmit->raiseAll();
     });
     QAction* clear = mnuView->addAction(QStringLiteral("&Clear Text"));
     clear->setObjectName(QStringLiteral("mnuClearText"));
     connect(clear, &QAction::triggered, this, &frmTerm::ClearText);
+}
 
+void frmTerm::buildSetupMenu()
+{
     mnuSetup = menuBar()->addMenu(QStringLiteral("&Setup"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
     const struct { int kind; const char* caption; const char* name; } kinds[] = {
@@ -288,24 +232,21 @@ void frmTerm::buildMenus()
     mnuSetup->addSeparator();
     mnu9600 = mnuSetup->addAction(QStringLiteral("  &9600bps"));
     mnu9600->setObjectName(QStringLiteral("mnu9600"));
-    mnu9600->setCheckable(true);
-    connect(mnu9600, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("9600bps")); Activate(); });
     mnu115k = mnuSetup->addAction(QStringLiteral("  &115kbps"));
     mnu115k->setObjectName(QStringLiteral("mnu115k"));
-    mnu115k->setCheckable(true);
-    connect(mnu115k, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("115200bps")); Activate(); });
+    for (auto [item, key] : {std::pair{mnu9600, "9600bps"}, std::pair{mnu115k, "115200bps"}}) {
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, key = QString::fromLatin1(key)] {
+            ClickCommandMenu(key);
+            Activate();
+        });
+    }
     mnuSetup->addSeparator();
-    QMenu* header = mnuSetup->addMenu(QStringLiteral("&Header"));
-    header->setObjectName(QStringLiteral("mnuHeader"));
-    for (int i = 0; i < static_cast<int>(Framing::kHeaderPresets.size()); ++i)
-        connect(header->addAction(QString::fromLatin1(Framing::kHeaderPresets[i].caption)), &QAction::triggered,
-                this, [this, i] { ApplyHeaderPreset(i); });
-    QMenu* term = mnuSetup->addMenu(QStringLiteral("&Termnator"));
-    term->setObjectName(QStringLiteral("mnuTermnator"));
-    for (int i = 0; i < static_cast<int>(Framing::kTerminatorPresets.size()); ++i)
-        connect(term->addAction(QString::fromLatin1(Framing::kTerminatorPresets[i].caption)), &QAction::triggered,
-                this, [this, i] { ApplyTerminatorPreset(i); });
+    // The framing preset menus belong to the transmit row; added once it exists.
+}
 
+void frmTerm::buildBitmapMenu()
+{
     mnuBitmap = menuBar()->addMenu(QStringLiteral("&Bitmap"));
     mnuBitmap->setObjectName(QStringLiteral("mnuBitmap"));
     // Items whose capture and viewer work is still to come are present and disabled.
@@ -328,9 +269,9 @@ void frmTerm::buildMenus()
         a->setVisible(false);
     }
     mnuBitmap->addSeparator();
-    mnuSaveImage = mnuBitmap->addAction(QStringLiteral("Save &Image"));
-    mnuSaveImage->setObjectName(QStringLiteral("mnuSaveImage"));
-    connect(mnuSaveImage, &QAction::triggered, this, [this] {
+    QAction* save = mnuBitmap->addAction(QStringLiteral("Save &Image"));
+    save->setObjectName(QStringLiteral("mnuSaveImage"));
+    connect(save, &QAction::triggered, this, [this] {
         if (picImage->cmdBitmapSave->isEnabled())
             picImage->SaveImageMenu();
     });
@@ -340,7 +281,10 @@ void frmTerm::buildMenus()
         QMenu* m = menuBar()->addMenu(QString::fromLatin1(title));
         m->menuAction()->setVisible(false);
     }
+}
 
+void frmTerm::buildToolsMenu()
+{
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     const struct { const char* caption; const char* tag; bool config; } tools[] = {
@@ -361,9 +305,12 @@ void frmTerm::buildMenus()
         if (t.config)
             configToolActions << a;
         else
-            a->setEnabled(false);   // the macro interpreter and histogram window come later
+            a->setEnabled(false);   // enabled when their feature registers its key
     }
+}
 
+void frmTerm::buildWindowAndHelpMenus()
+{
     mnuWindow = menuBar()->addMenu(QStringLiteral("&Window"));
     mnuWindow->setObjectName(QStringLiteral("mnuWindow"));
     mnuAlwaysOnTop = mnuWindow->addAction(QStringLiteral("&Always on Top"));
@@ -374,9 +321,9 @@ void frmTerm::buildMenus()
     reset->setObjectName(QStringLiteral("mnuResetBitmap"));
     reset->setEnabled(false);
     mnuWindow->addSeparator();
-    mnuHexDump = mnuWindow->addAction(QStringLiteral("&Hex Dump"));
-    mnuHexDump->setObjectName(QStringLiteral("mnuHexDump"));
-    connect(mnuHexDump, &QAction::triggered, this, &frmTerm::ShowHexTool);
+    QAction* hexDump = mnuWindow->addAction(QStringLiteral("&Hex Dump"));
+    hexDump->setObjectName(QStringLiteral("mnuHexDump"));
+    connect(hexDump, &QAction::triggered, this, &frmTerm::ShowHexTool);
     mnuWindow->addSeparator();
     auto* tiling = new QActionGroup(this);
     mnuTileHorizontally = mnuWindow->addAction(QStringLiteral("Tile Windows &Horizontally"));
@@ -393,9 +340,9 @@ void frmTerm::buildMenus()
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("&About..."));
-    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
-    connect(mnuAbout, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("$$Version$$")); });
+    QAction* about = mnuHelp->addAction(QStringLiteral("&About..."));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("$$Version$$")); });
 }
 
 void frmTerm::buildToolbarStrip()
@@ -408,43 +355,22 @@ void frmTerm::buildToolbarStrip()
     for (int i = 0; i < 5; ++i)
         row->addWidget(toolbars->toolbar(i));
     row->addStretch(1);
-    connect(toolbars, &CommandToolbars::commandKey, this, &frmTerm::ClickCommandMenu);
-    connect(toolbars, &CommandToolbars::toggleHexTool, this, [this] {
-        if (m_state.settings.InterfaceKind == 5)
-            return;
-        if (hexTool->isVisible()) {
-            hexTool->hide();
-            return;
-        }
-        // Beside the link icon, along the main window's top edge.
-        const QRect g = frameGeometry();
-        hexTool->move(g.left() + g.width() - hexTool->frameGeometry().width() - picComm->width(), g.top());
-        ShowHexTool();
-    });
 
-    picComm = new QLabel(picCmd);
-    picComm->setObjectName(QStringLiteral("picComm"));
+    picComm = new LinkIcon(m_state, picCmd);
     picComm->setPixmap(LinkPictures::link(LinkPictures::Link::Down));
-    picComm->setCursor(Qt::PointingHandCursor);
-    picComm->setMouseTracking(true);
-    picComm->installEventFilter(this);
     row->addWidget(picComm);
 
     picTool0 = new QLabel(picCmd);
     picTool0->setObjectName(QStringLiteral("picTool0"));
     picTool0->setPixmap(LinkPictures::lamp(false).scaled(20, 20));
     picTool0->setToolTip(QStringLiteral("Tools"));
-    picTool0->installEventFilter(this);
+    OnMousePress(picTool0, [this](QMouseEvent* me) { toolsIconPressed(me->button()); });
     row->addWidget(picTool0);
 
     cboModel = new QComboBox(picCmd);
     cboModel->setObjectName(QStringLiteral("cboModel"));
     cboModel->addItems({QStringLiteral("0: default"), QStringLiteral("1: 7720/7721/7722"), QStringLiteral("2: 77"),
                         QStringLiteral("3: 774/7741/7742"), QStringLiteral("4: 9400")});
-    connect(cboModel, &QComboBox::activated, this, [this](int family) {
-        m_state.settings.ModelFamily = family;
-        Activate();
-    });
     row->addWidget(cboModel);
 
     picCopylight = new QLabel(QStringLiteral("Veltrim"), picCmd);
@@ -452,9 +378,15 @@ void frmTerm::buildToolbarStrip()
     picCopylight->setFrameShape(QFrame::Panel);
     picCopylight->setFrameShadow(QFrame::Sunken);
     picCopylight->setMargin(4);
-    picCopylight->installEventFilter(this);
+    picComm->addClickSource(picCopylight);
     row->addWidget(picCopylight);
 
+    buildLampPanel();
+    row->insertWidget(1, picLine0);
+}
+
+void frmTerm::buildLampPanel()
+{
     picLine0 = new QWidget(picCmd);
     picLine0->setObjectName(QStringLiteral("picLine0"));
     auto* lampRow = new QHBoxLayout(picLine0);
@@ -465,11 +397,15 @@ void frmTerm::buildToolbarStrip()
         lamps[i] = new QLabel(picLine0);
         lamps[i]->setObjectName(QStringLiteral("lamp") + QString::fromLatin1(lampNames[i]));
         lamps[i]->setPixmap(LinkPictures::lamp(false));
-        lamps[i]->installEventFilter(this);
+        // DTR and RTS are outputs: a left click switches them.
+        if (i == 1 || i == 3)
+            OnMousePress(lamps[i], [this, i](QMouseEvent* me) {
+                if (me->button() == Qt::LeftButton)
+                    m_link->clickLamp(i);
+            });
         lampRow->addWidget(lamps[i]);
         lampRow->addWidget(caption);
     }
-    row->insertWidget(1, picLine0);
 }
 
 void frmTerm::buildTerminal()
@@ -488,7 +424,23 @@ void frmTerm::buildTerminal()
     picSplit->setStyleSheet(QStringLiteral("QSplitter::handle { background: palette(button); }"
                                            "QSplitter::handle:pressed { background: black; }"));
     layout->addWidget(picSplit, 1);
+    buildTextPanel();
+    buildImagePanel();
+    picSplit->setStretchFactor(0, 3);
+    picSplit->setStretchFactor(1, 2);
+    buildBottomStrip(layout);
 
+    tmrRx.setSingleShot(true);
+    tmrRx.setInterval(150);
+    tmrRx.setObjectName(QStringLiteral("tmrRx"));
+    tmrComInfo.setSingleShot(true);
+    tmrComInfo.setInterval(5000);
+    tmrComInfo.setObjectName(QStringLiteral("tmrComInfo"));
+    connect(&tmrComInfo, &QTimer::timeout, picComInfo, &QWidget::hide);
+}
+
+void frmTerm::buildTextPanel()
+{
     picAsciiText = new QWidget(picSplit);
     picAsciiText->setObjectName(QStringLiteral("picAsciiText"));
     auto* text = new QVBoxLayout(picAsciiText);
@@ -496,11 +448,10 @@ void frmTerm::buildTerminal()
     m_views = new RxViews(picAsciiText);
     text->addWidget(m_views->txtRxData, 1);
     text->addWidget(m_views->rtfRxData, 1);
-    m_views->txtRxData->installEventFilter(this);
-    m_views->rtfRxData->installEventFilter(this);
-    for (QWidget* v : {static_cast<QWidget*>(m_views->txtRxData), static_cast<QWidget*>(m_views->rtfRxData)}) {
+    for (QAbstractScrollArea* v : {static_cast<QAbstractScrollArea*>(m_views->txtRxData),
+                                   static_cast<QAbstractScrollArea*>(m_views->rtfRxData)}) {
         v->setAcceptDrops(true);
-        static_cast<QAbstractScrollArea*>(v)->viewport()->installEventFilter(this);
+        m_drops->watch(v->viewport());
     }
     lvwRxData = new QTreeWidget(picAsciiText);
     lvwRxData->setObjectName(QStringLiteral("lvwRxData"));
@@ -519,61 +470,41 @@ void frmTerm::buildTerminal()
         txtSubData->moveCursor(QTextCursor::End);
         txtSubData->setToolTip(item->text(0));
     });
-    buildTransmitRow(picAsciiText);
-    buildCharPanel(picAsciiText);
 
+    m_transmit = new TransmitRow(m_state, picAsciiText);
+    m_transmit->watchDrops(*m_drops);
+    picImageCount = new ImageCounter(m_state.MultiCounter, m_transmit);
+    picImageCount->setMaximumWidth(180);
+    m_transmit->addTrailingWidget(picImageCount);
+    text->addWidget(m_transmit);
+    mnuSetup->addMenu(m_transmit->headerPresetMenu());
+    mnuSetup->addMenu(m_transmit->terminatorPresetMenu());
+    picChar = new ControlCharPanel(picAsciiText);
+    text->addWidget(picChar);
+}
+
+void frmTerm::buildImagePanel()
+{
     picImage = new ImageArea(m_state, picSplit);
     // Dropped pictures load only in single-image output, which the servers never use.
-    picImage->DropLoadAllowed = [this] { return m_state.settings.InterfaceKind != 5; };
+    picImage->DropLoadAllowed = [this] { return !IsServerKind(m_state.settings); };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());
     lblDir = new ImageFolderLabel(picImage);
-    lblDir->setHooks({{}, [this] { return m_state.settings.InterfaceKind == 5; },
-                      [this] { return m_state.settings.InterfaceKind == 5; }});
+    lblDir->setHooks({{}, [this] { return IsServerKind(m_state.settings); },
+                      [this] { return IsServerKind(m_state.settings); }});
     image->insertWidget(0, lblDir, 0, Qt::AlignLeft);
     // Panels that float over the pictures rather than taking layout space.
     picComInfo = new PortInfoPanel(picImage);
     picComInfo->hide();
-    picProduct = new QWidget(picImage);
-    picProduct->setObjectName(QStringLiteral("picProduct"));
-    picProduct->setAutoFillBackground(true);
-    auto* product = new QVBoxLayout(picProduct);
-    picCommnication0 = new QWidget(picProduct);   // the MAC-address row
-    picCommnication0->setObjectName(QStringLiteral("picCommnication0"));
-    auto* macRow = new QHBoxLayout(picCommnication0);
-    macRow->setContentsMargins(0, 0, 0, 0);
-    txtComm1 = new QLineEdit(picCommnication0);
-    txtComm1->setObjectName(QStringLiteral("txtComm1"));
-    txtComm1->setMaxLength(8);
-    txtComm1->setPlaceholderText(QStringLiteral("MAC"));
-    macRow->addWidget(txtComm1);
-    product->addWidget(picCommnication0);
-    auto* tcpRow = new QHBoxLayout;
-    txtComm4 = new QLineEdit(picProduct);
-    txtComm4->setObjectName(QStringLiteral("txtComm4"));
-    txtComm5 = new QLineEdit(picProduct);
-    txtComm5->setObjectName(QStringLiteral("txtComm5"));
-    cmdComm4 = new QPushButton(QStringLiteral("TCP Client"), picProduct);
-    cmdComm4->setObjectName(QStringLiteral("cmdComm4"));
-    cmdComm4->setEnabled(false);   // the provisioning steps come later
-    tcpRow->addWidget(txtComm4, 2);
-    tcpRow->addWidget(txtComm5, 1);
-    tcpRow->addWidget(cmdComm4);
-    product->addLayout(tcpRow);
-    lblProduct1 = new QLabel(picProduct);
-    lblProduct1->setObjectName(QStringLiteral("lblProduct1"));
-    product->addWidget(lblProduct1);
-    lvwZQIM7720NET = new ReaderList(picProduct);
-    lvwZQIM7720NET->installEventFilter(this);
-    connect(lvwZQIM7720NET, &QTreeWidget::itemClicked, this, &frmTerm::PickReaderListRow);
-    product->addWidget(lvwZQIM7720NET);
-    picProduct->resize(420, 180);
+    picComInfo->installEventFilter(this);
+    picProduct = new ProvisioningPanel(picImage);
     picProduct->hide();
     fraFILE = new QGroupBox(QStringLiteral("Firmware"), picImage);
     fraFILE->setObjectName(QStringLiteral("fraFILE"));
     fraFILE->resize(220, 120);
-    fraFILE->installEventFilter(this);
+    MakeDraggable(fraFILE);
     fraFILE->hide();
     auto* servers = new QHBoxLayout;
     lblBarcodeServer = new QLabel(picImage);
@@ -583,14 +514,17 @@ void frmTerm::buildTerminal()
     servers->addWidget(lblBarcodeServer);
     servers->addWidget(lblImageServer);
     image->addLayout(servers);
-    picSplit->setStretchFactor(0, 3);
-    picSplit->setStretchFactor(1, 2);
+}
 
+void frmTerm::buildBottomStrip(QLayout* layout)
+{
     auto* nav = new QHBoxLayout;
     nav->setContentsMargins(4, 0, 4, 2);
     lblStartTime = new QLabel(picTerm);
     lblStartTime->setObjectName(QStringLiteral("lblStartTime"));
-    lblStartTime->installEventFilter(this);
+    OnMousePress(lblStartTime, [this](QMouseEvent*) {
+        setStartTime(CommandDispatcher::StartTimeText(QTime::currentTime()));
+    });
     lblDebug = new QLabel(picTerm);
     lblDebug->setObjectName(QStringLiteral("lblDebug"));
     picTransInfo = new ProgressPanel(picTerm);
@@ -598,13 +532,56 @@ void frmTerm::buildTerminal()
     cmdCancelSend = new QPushButton(QStringLiteral("Cancel"), picTerm);
     cmdCancelSend->setObjectName(QStringLiteral("cmdCancelSend"));
     cmdCancelSend->hide();
-    connect(cmdCancelSend, &QPushButton::clicked, this, [this] { m_state.TransferAbort = true; });
     nav->addWidget(lblStartTime);
     nav->addWidget(lblDebug);
     nav->addStretch(1);
     nav->addWidget(picTransInfo);
     nav->addWidget(cmdCancelSend);
-    layout->addLayout(nav);
+    static_cast<QVBoxLayout*>(layout)->addLayout(nav);
+}
+
+// ---------------------------------------------------------------- wiring
+
+void frmTerm::wireComponents()
+{
+    connect(toolbars, &CommandToolbars::commandKey, this, &frmTerm::ClickCommandMenu);
+    connect(toolbars, &CommandToolbars::toggleHexTool, this, [this] {
+        if (hexTool->isVisible()) {
+            hexTool->hide();
+            return;
+        }
+        // The servers have no single stream to dump.
+        if (IsServerKind(m_state.settings))
+            return;
+        // Beside the link icon, along the main window's top edge.
+        const QRect g = frameGeometry();
+        hexTool->move(g.left() + g.width() - hexTool->frameGeometry().width() - picComm->width(), g.top());
+        ShowHexTool();
+    });
+    toolbars->setConfigToolActions(configToolActions.value(1), configToolActions.value(2), configToolActions.value(3));
+    toolbars->setFocusTarget(picCmd);
+    connect(cboModel, &QComboBox::activated, this, [this](int family) {
+        m_state.settings.ModelFamily = family;
+        Activate();
+    });
+
+    connect(picComm, &LinkIcon::pressed, this, [this] { setLinkPictures(-1); });
+    connect(picComm, &LinkIcon::clicked, this, &frmTerm::linkIconClicked);
+    connect(picComm, &LinkIcon::doubleClicked, this, &frmTerm::linkIconDoubleClicked);
+    connect(picComm, &LinkIcon::hovered, this, &frmTerm::showPortPanel);
+
+    connect(m_transmit, &TransmitRow::commandEntered, this, &frmTerm::SendCommand);
+    connect(m_transmit, &TransmitRow::byteEntered, this, [this](char b) { fncTxChar(QByteArray(1, b)); });
+    connect(picChar, &ControlCharPanel::byteToSend, this, [this](char b) {
+        fncTxChar(QByteArray(1, b));
+        m_views->showBoth(CodePage::forSystem(m_state.settings.JapaneseSystem).toText(QByteArray(1, b)));
+    });
+    connect(picChar, &ControlCharPanel::ackToggled, this, [this](bool on) { m_state.settings.AckEnabled = on; });
+    connect(picChar, &ControlCharPanel::errStopToggled, m_transmit, &TransmitRow::setErrStop);
+    connect(picProduct, &ProvisioningPanel::functionKey, this, &frmTerm::FunctionKey);
+    connect(picProduct, &ProvisioningPanel::keyMessage, this,
+            [this](const QString& text) { QMessageBox::information(this, m_appTitle, text); });
+    connect(m_drops, &FileDropFilter::fileDropped, this, &frmTerm::RouteDroppedFile);
 
     connect(picComInfo, &PortInfoPanel::clicked, this, [this](Qt::KeyboardModifiers mods) {
         if (mods & Qt::ControlModifier) {
@@ -613,141 +590,46 @@ void frmTerm::buildTerminal()
             return;
         }
         picChar->setVisible(picChar->isHidden());
-        if (m_state.settings.InterfaceKind == 0 || m_state.settings.InterfaceKind == 1)
+        if (IsSerialKind(m_state.settings))
             picLine0->setVisible(picLine0->isHidden());
     });
 
-    tmrRx.setSingleShot(true);
-    tmrRx.setInterval(150);
-    tmrRx.setObjectName(QStringLiteral("tmrRx"));
-    tmrComInfo.setSingleShot(true);
-    tmrComInfo.setInterval(5000);
-    tmrComInfo.setObjectName(QStringLiteral("tmrComInfo"));
-    connect(&tmrComInfo, &QTimer::timeout, picComInfo, &QWidget::hide);
+    // The log: caption suffix, menu check and toolbar buttons follow it.
+    m_views->logWriter = [this](const QString& shown) { logFile->write(shown); };
+    connect(logFile, &LogFile::captionSuffixChanged, this, [this](const QString& suffix) {
+        m_logSuffix = suffix;
+        setWindowTitle(m_appTitle + m_logSuffix);
+    });
+    connect(logFile, &LogFile::openChanged, mnuLog, &QAction::setChecked);
+    connect(logFile, &LogFile::openChanged, toolbars, &CommandToolbars::setLogButtons);
+    connect(mnuLog, &QAction::triggered, logFile, [this] {
+        mnuLog->setChecked(logFile->isOpen());
+        logFile->toggle();
+    });
+
+    // Every transfer shares the Cancel button, the progress panel and the menu lock.
+    connect(cmdCancelSend, &QPushButton::clicked, m_transfers, &TransferService::cancel);
+    connect(m_transfers, &TransferService::lockChanged, this, [this](bool locked) {
+        if (locked)
+            LockMainMenus();
+        else
+            UnlockMainMenus();
+        cmdCancelSend->setVisible(locked);
+        picTransInfo->setBarVisible(locked);
+    });
+    connect(m_transfers, &TransferService::started, picTransInfo, [this](const QString& status, qint64 total) {
+        picTransInfo->clear();
+        picTransInfo->lblStatus->setText(status);
+        picTransInfo->start(total);
+    });
+    connect(m_transfers, &TransferService::totalKnown, picTransInfo, &ProgressPanel::setTotal);
+    connect(m_transfers, &TransferService::progressed, picTransInfo, &ProgressPanel::update);
 }
 
-void frmTerm::buildTransmitRow(QWidget* parent)
+void frmTerm::registerKeys()
 {
-    auto* row = new QHBoxLayout;
-    picHeader = new QWidget(parent);
-    picHeader->setObjectName(QStringLiteral("picHeader"));
-    auto* h = new QHBoxLayout(picHeader);
-    h->setContentsMargins(0, 0, 0, 0);
-    picTerminater = new QWidget(parent);
-    picTerminater->setObjectName(QStringLiteral("picTerminater"));
-    auto* t = new QHBoxLayout(picTerminater);
-    t->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 2; ++i) {
-        txtHead[i] = HexBox(picHeader, QStringLiteral("txtHead%1").arg(i));
-        h->addWidget(txtHead[i]);
-        txtTerm[i] = HexBox(picTerminater, QStringLiteral("txtTerm%1").arg(i));
-        t->addWidget(txtTerm[i]);
-        for (QLineEdit* box : {txtHead[i], txtTerm[i]}) {
-            box->installEventFilter(this);
-            box->setContextMenuPolicy(Qt::NoContextMenu);
-        }
-    }
-    picHeader->installEventFilter(this);
-    picTerminater->installEventFilter(this);
-    picHeader->setToolTip(QStringLiteral("Header"));
-    picTerminater->setToolTip(QStringLiteral("Terminator"));
-
-    txtTxData = new QLineEdit(parent);
-    txtTxData->setObjectName(QStringLiteral("txtTxData"));
-    txtTxData->setMinimumWidth(510 / 15);
-    txtTxData->installEventFilter(this);
-    connect(txtTxData, &QLineEdit::returnPressed, this, &frmTerm::SubmitTransmitBox);
-
-    cboTxData = new QComboBox(parent);
-    cboTxData->setObjectName(QStringLiteral("cboTxData"));
-    cboTxData->setMinimumWidth(120);
-    connect(cboTxData, &QComboBox::activated, this, [this](int i) {
-        txtTxData->setText(cboTxData->itemText(i));
-        txtTxData->setFocus();
-        txtTxData->end(false);
-    });
-
-    cmdTxASCII = new QToolButton(parent);
-    cmdTxASCII->setObjectName(QStringLiteral("cmdTxASCII"));
-    cmdTxASCII->setText(QStringLiteral("ASC"));
-    cmdTxASCII->setToolTip(QStringLiteral("Text / hexadecimal transmit"));
-    connect(cmdTxASCII, &QToolButton::clicked, this, [this] {
-        m_hexMode = !m_hexMode;
-        cmdTxASCII->setText(m_hexMode ? QStringLiteral("HEX") : QStringLiteral("ASC"));
-        txtTxData->clear();
-        txtTxData->setFocus();
-    });
-
-    row->addWidget(picHeader);
-    row->addWidget(txtTxData, 1);
-    row->addWidget(picTerminater);
-    row->addWidget(cboTxData);
-    row->addWidget(cmdTxASCII);
-    picImageCount = new ImageCounter(m_state.MultiCounter, parent);
-    picImageCount->setMaximumWidth(180);
-    row->addWidget(picImageCount);
-    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
-}
-
-void frmTerm::buildCharPanel(QWidget* parent)
-{
-    picChar = new QWidget(parent);
-    picChar->setObjectName(QStringLiteral("picChar"));
-    auto* row = new QHBoxLayout(picChar);
-    row->setContentsMargins(0, 0, 0, 0);
-    cboChar = new QComboBox(picChar);
-    cboChar->setObjectName(QStringLiteral("cboChar"));
-    for (const char* name : Framing::kControlNames)
-        cboChar->addItem(QString::fromLatin1(name));
-    cboChar->setCurrentIndex(3);
-    txtChar = HexBox(picChar, QStringLiteral("txtChar"));
-    txtChar->setText(QStringLiteral("03"));
-    txtChar->installEventFilter(this);
-    connect(cboChar, &QComboBox::activated, this, [this](int i) {
-        txtChar->setText(QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
-    });
-    row->addWidget(cboChar);
-    row->addWidget(txtChar);
-    auto sendByte = [this](char b) {
-        fncTxChar(QByteArray(1, b));
-        m_views->showBoth(CodePage::forSystem(m_state.settings.JapaneseSystem).toText(QByteArray(1, b)));
-    };
-    const struct { const char* caption; const char* name; int byte; } buttons[] = {
-        {"Send", "cmdChar", -1}, {"NAK", "cmdNAK", 0x15}, {"ACK", "cmdACK", 0x06}, {"CAN", "cmdCAN", 0x18},
-    };
-    for (const auto& b : buttons) {
-        auto* btn = new QPushButton(QString::fromLatin1(b.caption), picChar);
-        btn->setObjectName(QString::fromLatin1(b.name));
-        btn->setAutoDefault(false);
-        btn->setMaximumWidth(56);
-        const int byte = b.byte;
-        connect(btn, &QPushButton::clicked, this, [this, byte, sendByte] {
-            if (byte >= 0) {
-                sendByte(static_cast<char>(byte));
-                return;
-            }
-            bool ok = false;
-            const uint v = Framing::NormaliseBox(txtChar->text()).toUInt(&ok, 16);
-            sendByte(static_cast<char>(ok ? v : 0));
-        });
-        row->addWidget(btn);
-    }
-    chkACK = new QCheckBox(QStringLiteral("ACK"), picChar);
-    chkACK->setObjectName(QStringLiteral("chkACK"));
-    chkACK->setToolTip(QStringLiteral("protcol"));
-    connect(chkACK, &QCheckBox::toggled, this, [this](bool on) { m_state.settings.AckEnabled = on; });
-    row->addWidget(chkACK);
-    chkDelay = new QCheckBox(QStringLiteral("Tx Delay (1ms)"), picChar);
-    chkDelay->setObjectName(QStringLiteral("chkDelay"));
-    chkPacked = new QCheckBox(QStringLiteral("Packed Tx"), picChar);
-    chkPacked->setObjectName(QStringLiteral("chkPacked"));
-    chkErrStop = new QCheckBox(QStringLiteral("RxErr Stop"), picChar);
-    chkErrStop->setObjectName(QStringLiteral("chkErrStop"));
-    row->addWidget(chkDelay);
-    row->addWidget(chkPacked);
-    row->addWidget(chkErrStop);
-    row->addStretch(1);
-    static_cast<QVBoxLayout*>(parent->layout())->addWidget(picChar);
+    m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
+    m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
 }
 
 void frmTerm::wireLink()
@@ -767,18 +649,41 @@ void frmTerm::wireLink()
         const int hs = port->handshaking();
         setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? 2 : 1);
     };
-    hooks.rxErrStop = [this] { return chkErrStop->isChecked(); };
-    hooks.setTransmitText = [this](const QString& t) { txtTxData->setText(t); };
+    hooks.rxErrStop = [this] { return picChar->errStopChecked(); };
+    hooks.setTransmitText = [this](const QString& t) { m_transmit->setText(t); };
     hooks.beep = [] { QApplication::beep(); };
     hooks.readerListReply = [this](int mode, const QString& ip, const QString& t) {
-        lvwZQIM7720NET->applyReply(mode, ip, t);
+        picProduct->applyReply(mode, ip, t);
     };
     m_rx = new ReceivePath(m_state, *m_link, std::move(hooks), this);
 }
 
+void frmTerm::applyStartState()
+{
+    // Pacing defaults: a Japanese system on USB or TCP packs and delays.
+    const bool japanese = CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem);
+    const LinkKind kind = KindOf(m_state.settings);
+    picChar->setPacing(true, japanese && (kind == LinkKind::USB || kind == LinkKind::TcpClient));
+    if (japanese)
+        m_transmit->setBoxFont(QFont(QString::fromUtf8("ＭＳ ゴシック")));
+    picChar->setAckChecked(m_state.settings.AckEnabled);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (screen->availableGeometry().height() * 15 <= 9000)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    ShowConfigTools(m_state.settings.FenwrightMode != 0);
+    if (m_state.settings.QuoddlexMode == 1) {
+        m_toolsOn = true;
+        picTool0->setPixmap(LinkPictures::lamp(true).scaled(20, 20));
+        picProduct->show();
+    }
+    fraFILE->move(0, 0);
+}
+
 void frmTerm::watchPowerResume()
 {
-    auto* listener = new ResumeListener([this] { m_link->reopenSerialAfterResume(); }, this);
+    auto* listener = new ResumeListener(*m_link, this);
     QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected())
         bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -839,8 +744,13 @@ void frmTerm::showPortInfo(const PortInfo& info)
     lamps[1]->setPixmap(LinkPictures::lamp(info.dtr));
     lamps[2]->setPixmap(LinkPictures::lamp(info.cts));
     lamps[3]->setPixmap(LinkPictures::lamp(info.rts));
-    if (!info.serialFramesVisible && m_state.LinkState == QLatin1String("NG"))
+    if (!info.serialFramesVisible && !m_state.IsLinkUp())
         setWindowIcon(LinkPictures::windowIcon(LinkPictures::Link::Down));
+    showPortPanel();
+}
+
+void frmTerm::showPortPanel()
+{
     picComInfo->show();
     placeFloatingPanels();
     picComInfo->raise();
@@ -871,6 +781,8 @@ void frmTerm::showWarning(const QString& text)
 
 // ---------------------------------------------------------------- operations
 
+void frmTerm::fncComm_Open() { m_link->fncComm_Open(); }
+
 void frmTerm::fncComm_Close()
 {
     m_link->fncComm_Close();
@@ -879,42 +791,31 @@ void frmTerm::fncComm_Close()
 
 void frmTerm::fncShowProperties()
 {
-    if (m_state.LinkState != QLatin1String("NG"))
+    // The dialog runs its own event loop; the window must stay until it returns.
+    const OperationHold hold(m_state);
+    if (m_state.IsLinkUp())
         m_link->fncComm_Close();
     const bool topMost = mnuAlwaysOnTop->isChecked();
     if (topMost)
         setTopMost(false);
     frmProperties dlg(m_state, *m_link, this);
-    dlg.setMainAck = [this](bool on) { chkACK->setChecked(on); };
+    dlg.setMainAck = [this](bool on) { picChar->setAckChecked(on); };
     dlg.exec();
     // A refused OK leaves the link as it was; never leave the icon saying "opening".
-    setLinkPictures(m_state.LinkState == QLatin1String("NG") ? 0 : 1);
+    setLinkPictures(m_state.IsLinkUp() ? 1 : 0);
     if (topMost)
         setTopMost(true);
-    if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && m_state.settings.InterfaceKind == 3)
-        chkPacked->setChecked(true);
+    if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && KindOf(m_state.settings) == LinkKind::TcpClient)
+        picChar->setPacked(true);
     ConnectTimeConfigSave();
-}
-
-void frmTerm::PickReaderListRow()
-{
-    const QList<QTreeWidgetItem*> rows = lvwZQIM7720NET->selectedItems();
-    if (rows.isEmpty())
-        return;
-    const QTreeWidgetItem* row = rows.first();
-    const NetworkReaderPick pick = PickNetworkReader(row->text(ReaderList::IpAddress), row->text(ReaderList::Port),
-                                                     row->text(ReaderList::Mac), txtComm1->text());
-    txtComm4->setText(pick.tcpAddress);
-    txtComm5->setText(pick.tcpPort);
-    if (pick.statusChanged)
-        lblProduct1->setText(pick.status);
-    cmdComm4->setFocus();
 }
 
 void frmTerm::ConnectTimeConfigSave()
 {
-    if (m_state.settings.SaveConfigOnConnect == 1 && m_state.LinkState != QLatin1String("NG") && onConnectTimeSave)
-        onConnectTimeSave();
+    if (m_state.settings.SaveConfigOnConnect != 1 || !m_state.IsLinkUp())
+        return;
+    // The configuration save registers this key; until then the user is told.
+    ClickCommandMenu(QStringLiteral("$$ConnectSave$$"));
 }
 
 bool frmTerm::converterExists() const
@@ -935,23 +836,11 @@ void frmTerm::ShowConfigTools(bool show)
 
 void frmTerm::RouteDroppedFile(const QString& path)
 {
+    // Menus are locked while a transfer or a macro runs: nothing new starts then.
     if (!mnuTools->isEnabled())
         return;
-    const QString ext = QFileInfo(path).suffix().toLower();
-    LockMainMenus();
-    if (ext == QLatin1String("prm")) {
-        SetBusyIndicator(2);
-        if (onDropMacro)
-            onDropMacro(path);
-    } else if (ext == QLatin1String("hex") || ext == QLatin1String("txt") || ext == QLatin1String("log") ||
-               ext == QLatin1String("s")) {
-        if (onDropTextFile)
-            onDropTextFile(path);
-    } else if (onDropBinaryFile) {
-        onDropBinaryFile(path);
-    }
-    SetBusyIndicator(-11);
-    UnlockMainMenus();
+    if (!m_dropRouter.route(path))
+        reportNotAvailable(QStringLiteral("Dropping ") + QFileInfo(path).fileName());
 }
 
 void frmTerm::SendFramed(const QString& text) { m_tx->SendFramed(text); }
@@ -974,6 +863,15 @@ void frmTerm::showViewSelect(int counter)
     picTerm->raise();
 }
 
+void frmTerm::reportNotAvailable(const QString& key)
+{
+    // A status line rather than a box: the key may come from a function key held down.
+    QStatusBar* bar = statusBar();
+    bar->show();
+    bar->showMessage(key + QStringLiteral(" is not available in this version"), 5000);
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& m) { bar->setVisible(!m.isEmpty()); },
+            Qt::UniqueConnection);
+}
 
 void frmTerm::ClearText()
 {
@@ -982,12 +880,8 @@ void frmTerm::ClearText()
     txtSubData->clear();
     txtSubData->hide();
     m_views->clear();
-    txtTxData->clear();
+    m_transmit->clearText();
     lvwRxData->clear();
-}
-void frmTerm::reportNotAvailable(const QString& key)
-{
-    statusBar()->showMessage(key + QStringLiteral(" is not available in this version"), 5000);
 }
 
 QString frmTerm::programName() const
@@ -997,6 +891,7 @@ QString frmTerm::programName() const
 
 bool frmTerm::confirmTerminate(const QString& question)
 {
+    const OperationHold hold(m_state);
     return QMessageBox::warning(this, m_appTitle, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -1004,74 +899,25 @@ void frmTerm::closeMainWindow() { close(); }
 
 void frmTerm::showAboutBox()
 {
+    const OperationHold hold(m_state);
+    const int develop = m_state.settings.DevelopMode, quoddlex = m_state.settings.QuoddlexMode;
     frmAbout box(m_state.settings, this);
     box.exec();
+    // The developer flags show or hide controls; apply them now, not at the next activation.
+    if (m_state.settings.DevelopMode != develop || m_state.settings.QuoddlexMode != quoddlex)
+        Activate();
 }
 
 bool frmTerm::alwaysOnTop() const { return mnuAlwaysOnTop->isChecked(); }
 
 void frmTerm::setStartTime(const QString& text) { lblStartTime->setText(text); }
 
-void frmTerm::SubmitTransmitBox()
-{
-    const QString text = txtTxData->text();
-    if (text.isEmpty())
-        return;
-    m_history->add(text);
-    cboTxData->clear();
-    cboTxData->addItems(m_history->entries());
-    cboTxData->setCurrentIndex(-1);
-    txtTxData->clear();
-    if (!m_hexMode) {
-        SendCommand(text);
-        return;
-    }
-    const QByteArray bytes = Framing::BytesFromHexLine(text);
-    for (const char b : bytes)
-        fncTxChar(QByteArray(1, b));
-}
-
-void frmTerm::FramingBoxLeft(QLineEdit* box, bool header)
-{
-    box->setText(Framing::NormaliseBox(box->text()));
-    recomputeFraming(header);
-}
-
-void frmTerm::recomputeFraming(bool headerEdited)
-{
-    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()},
-                       headerEdited, chkErrStop->isChecked(), m_state.HeaderText, m_state.TerminatorText);
-}
-
-void frmTerm::ApplyHeaderPreset(int index)
-{
-    const auto& p = Framing::kHeaderPresets[static_cast<size_t>(index)];
-    txtHead[0]->setText(QString::fromLatin1(p.first));
-    txtHead[1]->setText(QString::fromLatin1(p.second));
-    recomputeFraming(true);
-    if (txtTxData->isEnabled())
-        txtTxData->setFocus();
-}
-
-void frmTerm::ApplyTerminatorPreset(int index)
-{
-    const auto& p = Framing::kTerminatorPresets[static_cast<size_t>(index)];
-    txtTerm[0]->setText(QString::fromLatin1(p.first));
-    txtTerm[1]->setText(QString::fromLatin1(p.second));
-    recomputeFraming(false);
-    if (txtTxData->isEnabled())
-        txtTxData->setFocus();
-}
-
 void frmTerm::SetBusyIndicator(int mode)
 {
-    if (mode == 2) {
-        chkDelay->setChecked(false);
-        chkPacked->setChecked(true);
-    } else if (mode == 0) {
-        chkDelay->setChecked(true);
-        chkPacked->setChecked(false);
-    }
+    if (mode == 2)
+        picChar->setPacing(false, true);
+    else if (mode == 0)
+        picChar->setPacing(true, false);
 }
 
 void frmTerm::LockMainMenus()
@@ -1096,7 +942,7 @@ void frmTerm::UnlockMainMenus()
 void frmTerm::Activate()
 {
     const ProgramSettings& s = m_state.settings;
-    picCommnication0->setVisible(s.QuoddlexMode != 0);
+    picProduct->setMacRowVisible(s.QuoddlexMode != 0);
     const bool develop = s.DevelopMode != 0;
     lblDebug->setVisible(develop);
     lblStartTime->setVisible(develop);
@@ -1115,21 +961,16 @@ void frmTerm::Activate()
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
 
     // The TCP servers show their list and captions instead of the transmit row.
-    const bool server = s.InterfaceKind == 5;
-    txtTxData->setEnabled(!server);
-    picHeader->setEnabled(!server);
-    picTerminater->setEnabled(!server);
+    const bool server = IsServerKind(s);
     lblBarcodeServer->setVisible(server);
     lblImageServer->setVisible(server);
     if (!server)
         lvwRxData->hide();
-    const bool transmitRow = !(server && lvwRxData->isVisible());
-    for (QWidget* w : {picHeader, picTerminater, static_cast<QWidget*>(txtTxData), static_cast<QWidget*>(cboTxData)})
-        w->setVisible(transmitRow);
+    m_transmit->setServerMode(server, !(server && lvwRxData->isVisible()));
     if (server && lvwRxData->isVisible())
         lvwRxData->raise();
-    if (txtTxData->isEnabled() && isActiveWindow())
-        txtTxData->setFocus();
+    if (m_transmit->boxEnabled() && isActiveWindow())
+        m_transmit->focusBox();
 }
 
 void frmTerm::tileVertically(bool vertical)
@@ -1151,6 +992,7 @@ void frmTerm::setTopMost(bool on)
 
 void frmTerm::SubSelectFont()
 {
+    const OperationHold hold(m_state);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, m_views->txtRxData->font(), this);
     if (!ok)
@@ -1169,8 +1011,7 @@ void frmTerm::ShowHexTool()
 
 void frmTerm::FunctionKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    QKeyEvent e(QEvent::KeyPress, key, modifiers);
-    handleFunctionKey(&e);
+    runFunctionKey(key, modifiers);
 }
 
 void frmTerm::ActivateMainWindow()
@@ -1181,6 +1022,7 @@ void frmTerm::ActivateMainWindow()
 
 void frmTerm::placeFloatingPanels()
 {
+    // The port panel grows when it shows the response time: keep its right edge inside.
     picComInfo->adjustSize();
     picComInfo->move(std::max(0, picImage->width() - picComInfo->width() - 4), 4);
     picProduct->move(4, std::max(0, picImage->height() - picProduct->height() - 40));
@@ -1188,32 +1030,38 @@ void frmTerm::placeFloatingPanels()
                   std::clamp(fraFILE->y(), 0, std::max(0, picImage->height() - fraFILE->height())));
 }
 
-void frmTerm::dragFrame(QMouseEvent* me, QEvent::Type type)
+void frmTerm::toolsIconPressed(Qt::MouseButton button)
 {
-    if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
-        m_frameGrab = me->position().toPoint();
-    else if (type == QEvent::MouseMove && (me->buttons() & Qt::LeftButton))
-        fraFILE->move(fraFILE->mapToParent(me->position().toPoint() - m_frameGrab));
+    if (button == Qt::RightButton) {
+        ClickCommandMenu(QStringLiteral("$$SetupImager$$"));
+    } else if (button == Qt::LeftButton) {
+        m_toolsOn = !m_toolsOn;
+        picTool0->setPixmap(LinkPictures::lamp(m_toolsOn).scaled(20, 20));
+        ShowConfigTools(m_toolsOn);
+        picProduct->setVisible(m_toolsOn && m_state.settings.QuoddlexMode == 1);
+        if (m_toolsOn)
+            picProduct->raise();
+    }
 }
 
-void frmTerm::stepSpeed(int direction)
+void frmTerm::linkIconClicked()
 {
-    const int speed = m_state.settings.SerialSettings.section(u',', 0, 0).toInt();
-    int next = 0;
-    if (direction > 0) {
-        next = 9600;
-        for (int i = 0; i < 4; ++i)
-            if (speed == kSpeeds[i])
-                next = kSpeeds[i + 1];
-        if (speed == 115200)
-            next = 115200;
-    } else {
-        next = speed;
-        for (int i = 1; i < 5; ++i)
-            if (speed == kSpeeds[i])
-                next = kSpeeds[i - 1];
-    }
-    ClickCommandMenu(QString::number(next) + QStringLiteral("bps"));
+    picComm->setEnabled(false);
+    if (m_state.IsLinkUp())
+        fncComm_Close();
+    else
+        fncComm_Open();
+    picComm->setEnabled(true);
+}
+
+void frmTerm::linkIconDoubleClicked()
+{
+    picComm->setEnabled(false);
+    // Let the rest of the double click arrive before the dialog takes the input.
+    QTimer::singleShot(100, this, [this] {
+        fncShowProperties();
+        picComm->setEnabled(true);
+    });
 }
 
 // ---------------------------------------------------------------- keyboard and mouse
@@ -1227,294 +1075,123 @@ void frmTerm::updateHelpStrip(Qt::KeyboardModifiers mods)
 
 bool frmTerm::handleFunctionKey(QKeyEvent* e)
 {
-    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return runFunctionKey(e->key(), e->modifiers());
+}
+
+bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
+{
     if (m_state.MacroRunning)
         return false;
     updateHelpStrip(mods);
-    if (mods & Qt::AltModifier)
+    const FunctionKeyAction a = FunctionKeyFor(key, mods);
+    if (a.needsIdleLink() && m_state.anyImageTransferBusy())
+        return true;
+    switch (a.kind) {
+    case FunctionKeyAction::None:
         return false;
-    const bool shift = mods == Qt::ShiftModifier;
-    const bool ctrl = mods == Qt::ControlModifier;
-    const bool both = mods == (Qt::ShiftModifier | Qt::ControlModifier);
-    const bool none = mods == Qt::NoModifier;
-    QString key;
-    switch (e->key()) {
-    case Qt::Key_F1: key = none ? "$$Version$$" : shift ? "$$ComSettings$$" : ctrl ? "PRNTTRC" : ""; break;
-    case Qt::Key_F2: key = ctrl ? "PRNTTRCOLD" : ""; break;
-    case Qt::Key_F3:
-        if (ctrl) { txtTxData->setText(QStringLiteral("FWRITE=Image1.BMP")); return true; }
-        key = shift ? "cheese" : "";
+    case FunctionKeyAction::Command:
+        ClickCommandMenu(a.text);
         break;
-    case Qt::Key_F4:
-        if (ctrl) { txtTxData->setText(QStringLiteral("BMP=Image1.BMP")); return true; }
+    case FunctionKeyAction::TransmitText:
+        m_transmit->setText(a.text);
         break;
-    case Qt::Key_F5: key = none ? "g" : shift ? "nocam" : ""; break;
-    case Qt::Key_F8: key = none ? "$$ExecMacro$$" : shift ? "$$Send File$$" : ctrl ? "EXIT" : ""; break;
-    case Qt::Key_F9:
-        if (none || shift) {
-            if (!cmdCancelSend->isHidden())
-                cmdCancelSend->click();
-            return true;
-        }
-        key = ctrl ? "UPDATE" : "";
+    case FunctionKeyAction::CancelSend:
+        if (!cmdCancelSend->isHidden())
+            cmdCancelSend->click();
         break;
-    case Qt::Key_F11:
-        if (none || shift) {
-            // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.
-            if (picImage->SelectedViewer() != 2)
-                picImage->SetSelectedViewer(shift ? 1 : 0);
-            picImage->cmdBitmapSave->click();
-            return true;
-        }
-        key = ctrl ? "SUMCHK=FF,FF,FF,FF" : "";
+    case FunctionKeyAction::SaveImage:
+        // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.
+        if (picImage->SelectedViewer() != 2)
+            picImage->SetSelectedViewer(a.viewer);
+        picImage->cmdBitmapSave->click();
         break;
-    case Qt::Key_F12: key = none ? "$$LogSave$$" : shift ? "$$LogClear$$" : ctrl ? "FWRITE=decApp2" : ""; break;
-    default:
+    case FunctionKeyAction::SpeedStep:
+        ClickCommandMenu(QString::number(NextSerialSpeed(m_state.settings.SerialSettings.section(u',', 0, 0).toInt(),
+                                                          a.step)) +
+                         QStringLiteral("bps"));
         break;
     }
-    if (both) {
-        // With Shift held the platform reports the shifted character of the key; accept both.
-        const int digit = SpeedDigitKey(e->key());
-        if (digit >= 0)
-            key = QString::number(kSpeeds[digit]) + QStringLiteral("bps");
-        const int step = SpeedStepKey(e->key());
-        if (step != 0) {
-            if (!m_link->anyImageTransferBusy())
-                stepSpeed(step);
-            return true;
-        }
-    }
-    if (key.isEmpty())
-        return false;
-    if (!m_link->anyImageTransferBusy())
-        ClickCommandMenu(key);
     return true;
 }
 
 bool frmTerm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == lvwZQIM7720NET && e->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        if (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)
-            return false;
-        if (ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F12)
-            return handleFunctionKey(ke);
-        int shift = 0;
-        if (ke->modifiers() & Qt::ShiftModifier) shift |= 1;
-        if (ke->modifiers() & Qt::ControlModifier) shift |= 2;
-        if (ke->modifiers() & Qt::AltModifier) shift |= 4;
-        // Letters and digits have the same codes as the key codes the message names.
-        const int code = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? 13
-                         : ke->key() < 0x100 ? ke->key() : static_cast<int>(ke->nativeVirtualKey());
-        bool pick = false;
-        const QString message = NetworkReaderListKey(code, shift, &pick);
-        if (pick)
-            PickReaderListRow();
-        else if (!message.isEmpty())
-            QMessageBox::information(this, m_appTitle, message);
-        return true;
-    }
     // The window sees keys before its controls.
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this) {
-            auto* ke = static_cast<QKeyEvent*>(e);
-            if (e->type() == QEvent::KeyRelease) {
-                updateHelpStrip(ke->modifiers());
-                return false;
-            }
-            if (handleFunctionKey(ke))
-                return true;
-            if (m_state.MacroRunning) {
-                const bool escOrEnter = ke->key() == Qt::Key_Escape || ke->key() == Qt::Key_Return ||
-                                        ke->key() == Qt::Key_Enter;
-                if (escOrEnter || (txtTxData->text().isEmpty() && !ke->text().isEmpty())) {
-                    m_state.MacroKeys += escOrEnter ? QString(QChar(ke->key() == Qt::Key_Escape ? 27 : 13)) : ke->text();
-                    return true;
-                }
-            }
-            // Typing anywhere goes to the transmit box; text boxes keep their keys.
-            const bool textBox = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
-            const bool view = w == m_views->txtRxData || w == m_views->rtfRxData ||
-                              w->parent() == m_views->txtRxData || w->parent() == m_views->rtfRxData;
-            if (!textBox && txtTxData->isEnabled()) {
-                const QString t = ke->text();
-                if (view && (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll)))
-                    return false;
-                if (view && ke->matches(QKeySequence::Cut)) {   // the views are read-only: cut copies
-                    if (auto* plain = qobject_cast<QPlainTextEdit*>(w->parent() == m_views->txtRxData ? w->parent() : w))
-                        plain->copy();
-                    else if (auto* rich = qobject_cast<QTextEdit*>(w->parent() == m_views->rtfRxData ? w->parent() : w))
-                        rich->copy();
-                    return true;
-                }
-                if (view && ke->matches(QKeySequence::Paste)) {
-                    txtTxData->setText(txtTxData->text() + QApplication::clipboard()->text());
-                    return true;
-                }
-                if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-                    if (!txtTxData->text().isEmpty())
-                        SubmitTransmitBox();
-                    return true;
-                }
-                if (view && ke->key() == Qt::Key_Backspace) {
-                    txtTxData->setFocus();
-                    return true;
-                }
-                if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() <= 125) {
-                    txtTxData->setText(txtTxData->text() + t);
-                    if (picProduct->isHidden())
-                        txtTxData->setFocus();
-                    txtTxData->end(false);
-                    return true;
-                }
-            }
-            if (w == txtTxData) {
-                if (m_hexMode && !ke->text().isEmpty() && !(ke->modifiers() & Qt::ControlModifier) &&
-                    ke->key() != Qt::Key_Backspace && ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter) {
-                    const int k = FilterHexKey(ke->text()[0].unicode());
-                    if (k)
-                        txtTxData->insert(QString(QChar(k)));
-                    return true;
-                }
-                if ((ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down) && ke->modifiers() == Qt::NoModifier) {
-                    cboTxData->setCurrentIndex(cboTxData->findText(txtTxData->text(), Qt::MatchExactly));
-                    cboTxData->showPopup();
-                    return true;
-                }
-            }
-            const bool hexBox = w == txtHead[0] || w == txtHead[1] || w == txtTerm[0] || w == txtTerm[1] || w == txtChar;
-            if (hexBox && !ke->text().isEmpty() && ke->key() != Qt::Key_Backspace && ke->key() != Qt::Key_Tab) {
-                const int k = FilterHexKey(ke->text()[0].unicode());
-                auto* edit = static_cast<QLineEdit*>(w);
-                if (k && (edit->text().size() < 2 || edit->hasSelectedText()))
-                    edit->insert(QString(QChar(k)));
-                return true;
-            }
+        if (!w || w->window() != this)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (e->type() == QEvent::KeyRelease) {
+            updateHelpStrip(ke->modifiers());
+            return false;
         }
-        return false;
+        return handleWindowKey(w, ke);
     }
-
-    if (e->type() == QEvent::FocusOut) {
-        for (int i = 0; i < 2; ++i) {
-            if (watched == txtHead[i]) FramingBoxLeft(txtHead[i], true);
-            if (watched == txtTerm[i]) FramingBoxLeft(txtTerm[i], false);
-        }
-        if (watched == txtChar)
-            txtChar->setText((QStringLiteral("00") + txtChar->text()).right(2));
-        return false;
-    }
-
-    // Right click on the framing groups opens their presets; the press itself is swallowed.
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        const bool headerArea = watched == picHeader || watched == txtHead[0] || watched == txtHead[1];
-        const bool termArea = watched == picTerminater || watched == txtTerm[0] || watched == txtTerm[1];
-        if ((headerArea || termArea) && me->button() == Qt::RightButton) {
-            QMenu* menu = mnuSetup->findChild<QMenu*>(headerArea ? QStringLiteral("mnuHeader")
-                                                                 : QStringLiteral("mnuTermnator"));
-            if (menu)
-                menu->popup(me->globalPosition().toPoint());
-            return true;
-        }
-        if (watched == picComm || watched == picCopylight) {
-            if (m_link->anyImageTransferBusy() || !picComm->isEnabled() ||
-                (watched == picCopylight && !picCopylight->isEnabled()))
-                return true;
-            // The second click of a pair arrives as a press and then a double click, both
-            // while the first click still waits; only the first of them counts.
-            if (m_inClickWait) {
-                if (!m_doubleClickCame)
-                    linkIconDoubleClicked();
-            } else if (e->type() == QEvent::MouseButtonDblClick || me->button() != Qt::LeftButton) {
-                linkIconDoubleClicked();
-            } else {
-                linkIconClicked();
-            }
-            return true;
-        }
-        for (int i : {1, 3}) {
-            if (watched == lamps[i] && me->button() == Qt::LeftButton) {
-                m_link->clickLamp(i);
-                return true;
-            }
-        }
-    }
-    if (watched == lblStartTime && e->type() == QEvent::MouseButtonPress) {
-        setStartTime(QString::fromUtf8("計測開始時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        return true;
-    }
-    if (watched == picTool0 && e->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::RightButton) {
-            ClickCommandMenu(QStringLiteral("$$SetupImager$$"));
-        } else if (me->button() == Qt::LeftButton) {
-            m_toolsOn = !m_toolsOn;
-            picTool0->setPixmap(LinkPictures::lamp(m_toolsOn).scaled(20, 20));
-            ShowConfigTools(m_toolsOn);
-            picProduct->setVisible(m_toolsOn && m_state.settings.QuoddlexMode == 1);
-            if (m_toolsOn)
-                picProduct->raise();
-        }
-        return true;
-    }
-    const bool viewPort = watched == m_views->txtRxData->viewport() || watched == m_views->rtfRxData->viewport() ||
-                          watched == txtTxData || watched == txtHead[0] || watched == txtHead[1] ||
-                          watched == txtTerm[0] || watched == txtTerm[1];
-    if (viewPort && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
-        auto* de = static_cast<QDropEvent*>(e);
-        if (de->mimeData()->hasUrls())
-            de->acceptProposedAction();
-        return true;
-    }
-    if (viewPort && e->type() == QEvent::Drop) {
-        auto* de = static_cast<QDropEvent*>(e);
-        const QList<QUrl> urls = de->mimeData()->urls();
-        if (!urls.isEmpty() && urls.first().isLocalFile())
-            RouteDroppedFile(urls.first().toLocalFile());
-        de->acceptProposedAction();
-        return true;
-    }
-    if (watched == fraFILE && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
-        dragFrame(static_cast<QMouseEvent*>(e), e->type());
-        return true;
-    }
-    if (watched == picImage && e->type() == QEvent::Resize)
+    if ((watched == picImage || watched == picComInfo) && e->type() == QEvent::Resize)
         placeFloatingPanels();
-    if (e->type() == QEvent::Enter && watched == picComm) {
-        picComInfo->show();
-        picComInfo->raise();
-        tmrComInfo.start();
-    }
     return QMainWindow::eventFilter(watched, e);
 }
 
-void frmTerm::linkIconClicked()
+bool frmTerm::handleWindowKey(QWidget* w, QKeyEvent* ke)
 {
-    setLinkPictures(-1);
-    m_doubleClickCame = false;
-    m_inClickWait = true;
-    for (int i = 0; i < 20 && !m_doubleClickCame; ++i)
-        EventPump::sleepMs(20);
-    m_inClickWait = false;
-    if (m_doubleClickCame)
-        return;
-    picComm->setEnabled(false);
-    if (m_state.LinkState != QLatin1String("NG"))
-        fncComm_Close();
-    else
-        fncComm_Open();
-    picComm->setEnabled(true);
+    // The reader list has keys of its own; function keys come back through its signal.
+    if (w->objectName() == QLatin1String("lvwZQIM7720NET"))
+        return false;
+    if (handleFunctionKey(ke))
+        return true;
+    if (m_state.MacroRunning) {
+        const bool escOrEnter = ke->key() == Qt::Key_Escape || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        if (escOrEnter || (m_transmit->text().isEmpty() && !ke->text().isEmpty())) {
+            m_state.MacroKeys += escOrEnter ? QString(QChar(ke->key() == Qt::Key_Escape ? 27 : 13)) : ke->text();
+            return true;
+        }
+    }
+    // Typing anywhere goes to the transmit box; text boxes keep their keys.
+    const bool textBox = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+    if (textBox || !m_transmit->boxEnabled())
+        return false;
+    if (handleViewKey(w, ke))
+        return true;
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+        if (!m_transmit->text().isEmpty())
+            m_transmit->SubmitTransmitBox();
+        return true;
+    }
+    const QString t = ke->text();
+    if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() <= 125) {
+        m_transmit->appendTyped(t, picProduct->isHidden());
+        return true;
+    }
+    return false;
 }
 
-void frmTerm::linkIconDoubleClicked()
+bool frmTerm::handleViewKey(QWidget* w, QKeyEvent* ke)
 {
-    picComm->setEnabled(false);
-    m_doubleClickCame = true;
-    EventPump::pump();
-    EventPump::sleepMs(100);
-    fncShowProperties();
-    picComm->setEnabled(true);
+    QWidget* view = nullptr;
+    for (QWidget* v : {static_cast<QWidget*>(m_views->txtRxData), static_cast<QWidget*>(m_views->rtfRxData)})
+        if (w == v || w->parent() == v)
+            view = v;
+    if (!view)
+        return false;
+    if (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll))
+        return false;
+    if (ke->matches(QKeySequence::Cut)) {   // the views are read-only: cut copies
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
+            plain->copy();
+        else if (auto* rich = qobject_cast<QTextEdit*>(view))
+            rich->copy();
+        return true;
+    }
+    if (ke->matches(QKeySequence::Paste)) {
+        m_transmit->setText(m_transmit->text() + QApplication::clipboard()->text());
+        return true;
+    }
+    if (ke->key() == Qt::Key_Backspace) {
+        m_transmit->focusBox();
+        return true;
+    }
+    return false;
 }
 
 void frmTerm::keyPressEvent(QKeyEvent* e)
@@ -1549,19 +1226,48 @@ void frmTerm::changeEvent(QEvent* e)
     QMainWindow::changeEvent(e);
 }
 
-void frmTerm::closeEvent(QCloseEvent* e)
+bool frmTerm::closeRefused()
 {
-    if (m_state.MacroRunning || m_state.ReplyCapture != 0 || m_linkOpening || m_link->anyImageTransferBusy()) {
-        e->ignore();
-        return;
-    }
+    if (m_state.MacroRunning || m_state.ReplyCapture != 0 || m_linkOpening || m_state.anyImageTransferBusy() ||
+        m_transfers->running())
+        return true;
     // Output still queued on a serial link: drop the link first, close on the next request.
     for (auto [port, kind] : {std::pair{m_link->comUSB(), 1}, std::pair{m_link->comRS232C(), 0}}) {
         if (port->isOpen() && port->outBufferCount() > 0) {
-            if (kind == 1) m_link->fncUSB_Close(); else m_link->fncRS232_Close();
-            e->ignore();
-            return;
+            if (kind == 1)
+                m_link->fncUSB_Close();
+            else
+                m_link->fncRS232_Close();
+            return true;
         }
+    }
+    return false;
+}
+
+void frmTerm::closeEvent(QCloseEvent* e)
+{
+    // A pumped wait (speed change, link open, a dialog) is still on the stack and uses this
+    // window: closing now would delete it under that wait. Close once it has unwound.
+    if (m_state.operationRunning()) {
+        e->ignore();
+        if (!m_closePending) {
+            m_closePending = true;
+            auto* retry = new QTimer(this);
+            retry->setInterval(kClosePollMs);
+            connect(retry, &QTimer::timeout, this, [this, retry] {
+                if (m_state.operationRunning())
+                    return;
+                retry->deleteLater();
+                m_closePending = false;
+                close();
+            });
+            retry->start();
+        }
+        return;
+    }
+    if (closeRefused()) {
+        e->ignore();
+        return;
     }
     m_state.HexCaptureStream.clear();
     m_link->wsUDP()->abort();

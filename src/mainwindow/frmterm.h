@@ -3,45 +3,44 @@
 #include "commands/dispatcher.h"
 #include "hextool/frmhex.h"
 #include "link/linkcontrol.h"
+#include "mainwindow/droprouter.h"
 
-#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
-#include <functional>
 #include <memory>
 
 struct AppState;
-class CommandHistory;
 class CommandToolbars;
+class ControlCharPanel;
+class FileDropFilter;
 class ImageArea;
 class ImageCounter;
 class ImageFolderLabel;
+class LinkIcon;
 class LogFile;
-class ProgressPanel;
-class ReaderList;
-class QTreeWidget;
-class QGroupBox;
 class PortInfoPanel;
+class ProgressPanel;
+class ProvisioningPanel;
 class QAction;
-class QActionGroup;
-class QCheckBox;
-class QComboBox;
-class QFrame;
+class QGroupBox;
 class QLabel;
-class QLineEdit;
+class QComboBox;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
-class QToolButton;
+class QTreeWidget;
 class ReceivePath;
 class RxViews;
+class TransferService;
 class TransmitPath;
+class TransmitRow;
 
-// The main window: a terminal for one reader with an image area beside it. It is a façade over
-// small components, one per concern (link control, receive path, transmit path, views ...),
-// and offers the operations the other windows call.
+// The main window: a terminal for one reader with an image area beside it. It lays out the
+// components (transmit row, control-character panel, provisioning panel, link icon, views,
+// image area, log, hex tool ...) and wires them to the link and the dispatcher; the features
+// themselves live in their components. Controls carry their program names as object names.
 class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost {
     Q_OBJECT
 public:
@@ -55,15 +54,22 @@ public:
     ReceivePath& receivePath() { return *m_rx; }
     TransmitPath& transmitPath() { return *m_tx; }
     RxViews& views() { return *m_views; }
+    CommandDispatcher& dispatcher() { return *m_dispatcher; }
+    DropRouter& dropRouter() { return m_dropRouter; }
+    TransferService& transfers() { return *m_transfers; }
+    TransmitRow& transmitRow() { return *m_transmit; }
+    CommandToolbars& commandToolbars() { return *toolbars; }
+    frmHEX& hexToolWindow() { return *hexTool; }
+    LogFile& log() { return *logFile; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
     void Activate() override;
 
-    // Text keys from menus, toolbars and keys: internal actions or reader commands.
+    // Text keys from menus, toolbars and keys: features, window actions or reader commands.
     void ClickCommandMenu(const QString& key);
 
     // Link control and write primitives under the names the other windows use.
-    void fncComm_Open() override { m_link->fncComm_Open(); }
+    void fncComm_Open() override;
     void fncComm_Close() override;
     void fncShowProperties() override;
     void SendFramed(const QString& text) override;
@@ -72,12 +78,7 @@ public:
     void ShowTxtData(const QString& text);
     void ShowRtfData(const QString& text);
 
-    // Enter in the transmit box (history, send in text or hex mode).
-    void SubmitTransmitBox();
-    // After one of the framing boxes lost the focus (`header` tells which group).
-    void FramingBoxLeft(QLineEdit* box, bool header);
-    void ApplyHeaderPreset(int index);
-    void ApplyTerminatorPreset(int index);
+    // Pacing options for file sending: 2 packed without delay, 0 delay without packing.
     void SetBusyIndicator(int mode);
 
     void LockMainMenus();
@@ -97,12 +98,6 @@ public:
     // After a successful connect, when the settings ask for it.
     void ConnectTimeConfigSave();
 
-    // Where actions of windows still to come plug in; unset hooks do nothing.
-    std::function<void(const QString&)> onDropMacro;
-    std::function<void(const QString&)> onDropTextFile;
-    std::function<void(const QString&)> onDropBinaryFile;
-    std::function<void()> onConnectTimeSave;
-
     // HexToolHost
     void FunctionKey(int key, Qt::KeyboardModifiers modifiers) override;
     void ActivateMainWindow() override;
@@ -118,9 +113,6 @@ public:
     void setStartTime(const QString& text) override;
     void reportNotAvailable(const QString& key) override;
 
-    CommandToolbars* toolbars = nullptr;
-    CommandDispatcher& dispatcher() { return *m_dispatcher; }
-
     // LinkView
     void setKindChecked(int kind) override;
     void setSpeedItems(bool enabled, bool check9600, bool check115k) override;
@@ -134,9 +126,70 @@ public:
     void showError(const QString& text) override;
     void showWarning(const QString& text) override;
 
-    // Controls under their program names.
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildFileAndViewMenus();
+    void buildSetupMenu();
+    void buildBitmapMenu();
+    void buildToolsMenu();
+    void buildWindowAndHelpMenus();
+    void buildToolbarStrip();
+    void buildLampPanel();
+    void buildTerminal();
+    void buildTextPanel();
+    void buildImagePanel();
+    void buildBottomStrip(QLayout* layout);
+    void wireLink();
+    void wireComponents();
+    void registerKeys();
+    void applyStartState();
+    void watchPowerResume();
+    bool handleFunctionKey(QKeyEvent* e);
+    bool runFunctionKey(int key, Qt::KeyboardModifiers mods);
+    bool handleWindowKey(QWidget* w, QKeyEvent* ke);
+    bool handleViewKey(QWidget* w, QKeyEvent* ke);
+    void updateHelpStrip(Qt::KeyboardModifiers mods);
+    void linkIconClicked();
+    void linkIconDoubleClicked();
+    void toolsIconPressed(Qt::MouseButton button);
+    void tileVertically(bool vertical);
+    void placeFloatingPanels();
+    void showPortPanel();
+    bool closeRefused();
+
+    AppState& m_state;
+    std::unique_ptr<LinkControl> m_link;
+    ReceivePath* m_rx = nullptr;
+    std::unique_ptr<TransmitPath> m_tx;
+    RxViews* m_views = nullptr;
+    std::unique_ptr<CommandDispatcher> m_dispatcher;
+    TransferService* m_transfers = nullptr;
+    DropRouter m_dropRouter;
+    FileDropFilter* m_drops = nullptr;
+    QString m_appTitle;
+    QString m_logSuffix;
+    bool m_linkOpening = false;
+    bool m_toolsOn = false;
+    bool m_shownOnce = false;
+    bool m_closePending = false;
+
+    // Components and controls, under their program names.
+    CommandToolbars* toolbars = nullptr;
+    TransmitRow* m_transmit = nullptr;
+    ControlCharPanel* picChar = nullptr;
+    ProvisioningPanel* picProduct = nullptr;
+    LinkIcon* picComm = nullptr;
+    frmHEX* hexTool = nullptr;
+    LogFile* logFile = nullptr;
     QWidget* picCmd = nullptr;
-    QLabel* picComm = nullptr;
     QLabel* picTool0 = nullptr;
     QLabel* picCopylight = nullptr;
     QWidget* picTerm = nullptr;
@@ -147,37 +200,10 @@ public:
     ProgressPanel* picTransInfo = nullptr;
     ImageCounter* picImageCount = nullptr;
     QGroupBox* fraFILE = nullptr;
-    QWidget* picProduct = nullptr;
-    ReaderList* lvwZQIM7720NET = nullptr;
-    QWidget* picCommnication0 = nullptr;
-    // The provisioning panel's boxes the reader list fills: MAC entry, TCP address and port,
-    // status line and the "TCP Client" button.
-    QLineEdit* txtComm1 = nullptr;
-    QLineEdit* txtComm4 = nullptr;
-    QLineEdit* txtComm5 = nullptr;
-    QLabel* lblProduct1 = nullptr;
-    QPushButton* cmdComm4 = nullptr;
-    void PickReaderListRow();
     QTreeWidget* lvwRxData = nullptr;
     QPlainTextEdit* txtSubData = nullptr;
     QComboBox* cboModel = nullptr;
     QList<QAction*> configToolActions;   // Tools menu items tagged with configuration keys
-    frmHEX* hexTool = nullptr;
-    LogFile* logFile = nullptr;
-    QWidget* picHeader = nullptr;
-    QWidget* picTerminater = nullptr;
-    std::array<QLineEdit*, 2> txtHead{};
-    std::array<QLineEdit*, 2> txtTerm{};
-    QLineEdit* txtTxData = nullptr;
-    QComboBox* cboTxData = nullptr;
-    QToolButton* cmdTxASCII = nullptr;
-    QWidget* picChar = nullptr;
-    QComboBox* cboChar = nullptr;
-    QLineEdit* txtChar = nullptr;
-    QCheckBox* chkACK = nullptr;
-    QCheckBox* chkDelay = nullptr;
-    QCheckBox* chkPacked = nullptr;
-    QCheckBox* chkErrStop = nullptr;
     PortInfoPanel* picComInfo = nullptr;
     QWidget* picLine0 = nullptr;
     std::array<QLabel*, 4> lamps{};        // DSR, DTR, CTS, RTS
@@ -206,54 +232,5 @@ public:
     QAction* mnuAlwaysOnTop = nullptr;
     QAction* mnuTileHorizontally = nullptr;
     QAction* mnuTileVertically = nullptr;
-    QAction* mnuAbout = nullptr;
     QAction* mnuLog = nullptr;
-    QAction* mnuSaveImage = nullptr;
-    QAction* mnuHexDump = nullptr;
-
-    bool hexMode() const { return m_hexMode; }
-    const CommandHistory& history() const { return *m_history; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void buildMenus();
-    void buildToolbarStrip();
-    void buildTerminal();
-    void buildTransmitRow(QWidget* parent);
-    void buildCharPanel(QWidget* parent);
-    void wireLink();
-    void watchPowerResume();
-    bool handleFunctionKey(QKeyEvent* e);
-    void updateHelpStrip(Qt::KeyboardModifiers mods);
-    void linkIconClicked();
-    void linkIconDoubleClicked();
-    void tileVertically(bool vertical);
-    void stepSpeed(int direction);
-    void placeFloatingPanels();
-    void recomputeFraming(bool headerEdited);
-    void dragFrame(QMouseEvent* me, QEvent::Type type);
-
-    AppState& m_state;
-    std::unique_ptr<LinkControl> m_link;
-    ReceivePath* m_rx = nullptr;
-    std::unique_ptr<TransmitPath> m_tx;
-    RxViews* m_views = nullptr;
-    std::unique_ptr<CommandHistory> m_history;
-    std::unique_ptr<CommandDispatcher> m_dispatcher;
-    QString m_appTitle;
-    QString m_logSuffix;
-    bool m_hexMode = false;
-    bool m_doubleClickCame = false;
-    bool m_inClickWait = false;
-    bool m_linkOpening = false;
-    QPoint m_frameGrab;
-    bool m_toolsOn = false;
-    bool m_shownOnce = false;
 };

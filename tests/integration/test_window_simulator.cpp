@@ -20,14 +20,19 @@
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>
+#include "children.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
 
 void Type(frmTerm& w, const QString& command)
 {
-    w.txtTxData->setText(command);
-    QTest::keyClick(w.txtTxData, Qt::Key_Return);
+    Child<QLineEdit>(w, "txtTxData")->setText(command);
+    QTest::keyClick(Child<QLineEdit>(w, "txtTxData"), Qt::Key_Return);
 }
 
 bool WaitForText(frmTerm& w, const QString& needle)
@@ -103,7 +108,7 @@ TEST(WindowAgainstSimulator, SerialLinkOverAPseudoTerminal)
 
     // ACK protocol: each terminator the reader sends is acknowledged.
     sim.setAckMode(true);
-    w.chkACK->setChecked(true);
+    Child<QCheckBox>(w, "chkACK")->setChecked(true);
     const int before = sim.acksReceived();
     Type(w, "?ver");
     ASSERT_TRUE(WaitForText(w, "Sys"));
@@ -157,9 +162,9 @@ TEST(WindowAgainstSimulator, StartsFromASettingsFileAndConnects)
     frmTerm w(state);
     EXPECT_EQ(state.LinkState, "OK");
     EXPECT_EQ(w.linkTooltip(), "TCP Connect");
-    EXPECT_EQ(w.picComInfo->lblPortName->text(), "TCP Client");
-    EXPECT_EQ(w.picComInfo->lblState->text(), "Connect");
-    EXPECT_EQ(w.picComInfo->lblAddress->text(), QString("127.0.0.1:%1").arg(sim.tcpPort()));
+    EXPECT_EQ(Child<QLabel>(w, "lblPortName")->text(), "TCP Client");
+    EXPECT_EQ(Child<QLabel>(w, "lblState")->text(), "Connect");
+    EXPECT_EQ(Child<QLabel>(w, "lblAddress")->text(), QString("127.0.0.1:%1").arg(sim.tcpPort()));
     EXPECT_TRUE(ReaderConnected(sim));
 }
 
@@ -179,7 +184,7 @@ TEST(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
     frmTerm w(state);
     ASSERT_EQ(state.LinkState, "OK");
     EXPECT_EQ(w.linkTooltip(), "TCP Server Opened");
-    EXPECT_FALSE(w.txtTxData->isEnabled());
+    EXPECT_FALSE(Child<QLineEdit>(w, "txtTxData")->isEnabled());
     for (quint16 port : {bar, bmp}) {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, port);
@@ -199,14 +204,14 @@ TEST(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPanel
     frmTerm w(state);
     EXPECT_EQ(state.LinkState, "OK");
     EXPECT_EQ(w.linkTooltip(), "RS232C Connect COM12");
-    EXPECT_EQ(w.picComInfo->lblPortName->text(), "COM12");
-    EXPECT_EQ(w.picComInfo->lblSpeed->text(), "9600");
-    EXPECT_EQ(w.picComInfo->lblParity->text(), "Even");
-    EXPECT_EQ(w.picComInfo->lblDataBits->text(), "7");
-    EXPECT_EQ(w.picComInfo->lblStopBits->text(), "1.5");
+    EXPECT_EQ(Child<QLabel>(w, "lblPortName")->text(), "COM12");
+    EXPECT_EQ(Child<QLabel>(w, "lblSpeed")->text(), "9600");
+    EXPECT_EQ(Child<QLabel>(w, "lblParity")->text(), "Even");
+    EXPECT_EQ(Child<QLabel>(w, "lblDataBits")->text(), "7");
+    EXPECT_EQ(Child<QLabel>(w, "lblStopBits")->text(), "1.5");
     w.fncComm_Close();
     EXPECT_EQ(w.linkTooltip(), "RS232C Disconnect COM12");
-    EXPECT_EQ(w.picComInfo->lblState->text(), "Disconnect");
+    EXPECT_EQ(Child<QLabel>(w, "lblState")->text(), "Disconnect");
 }
 
 TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
@@ -226,14 +231,14 @@ TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
     w.ShowHexTool();
     sim.sendToAll(QByteArray("\x02" "ABC\x40", 5));   // STX "ABC" and its LRC
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.HexCaptureStream.size() == 5; }, 2000));
-    w.hexTool->RunKey("##LRC##");
-    EXPECT_EQ(w.hexTool->checker().resultText, "LRC(BCC) OK");
-    EXPECT_EQ(w.hexTool->checker().ok, 1);
-    EXPECT_EQ(w.hexTool->checker().buffer, QByteArray("\x02" "ABC\x40", 5));
+    w.hexToolWindow().RunKey("##LRC##");
+    EXPECT_EQ(w.hexToolWindow().checker().resultText, "LRC(BCC) OK");
+    EXPECT_EQ(w.hexToolWindow().checker().ok, 1);
+    EXPECT_EQ(w.hexToolWindow().checker().buffer, QByteArray("\x02" "ABC\x40", 5));
 
     // "##NAK##" goes to the reader at once.
     sim.clearLog();
-    w.hexTool->RunKey("##NAK##");
+    w.hexToolWindow().RunKey("##NAK##");
     EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x15'); }, 2000));
 }
 
@@ -250,7 +255,7 @@ TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
     for (int t = 0; t < 5; ++t) {
         state.settings.ModelFamily = t;
         w.Activate();
-        auto& buttons = w.toolbars->model().buttons(t);
+        auto& buttons = w.commandToolbars().model().buttons(t);
         for (int b = 0; b < static_cast<int>(buttons.size()); ++b) {
             const QString key = buttons[b].clickKey();
             const bool reader = !key.isEmpty() && !key.startsWith("$$") && !key.startsWith("###") &&
@@ -259,7 +264,7 @@ TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
             if (!reader)
                 continue;
             expected << key.toLatin1();
-            w.toolbars->clickButton(t, b);
+            w.commandToolbars().clickButton(t, b);
         }
     }
     ASSERT_FALSE(expected.isEmpty());
@@ -284,7 +289,7 @@ TEST(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
     EXPECT_EQ(state.settings.SerialSettings, "115200,E,7,1");
     EXPECT_EQ(state.LinkState, "OK");
     EXPECT_EQ(w.link().comRS232C()->settings(), "115200,E,7,1");
-    EXPECT_TRUE(w.mnu115k->isChecked());
+    EXPECT_TRUE(Child<QAction>(w, "mnu115k")->isChecked());
     Type(w, "?ver");
     EXPECT_TRUE(WaitForText(w, "Sys"));
 }
@@ -305,7 +310,7 @@ TEST(WindowAgainstSimulator, UsbFixedPortOverAPseudoTerminal)
     EXPECT_TRUE(WaitForText(w, "?ver\nReaderSim SysVer"));   // the echo, then the reply
     w.fncComm_Close();
     EXPECT_EQ(w.linkTooltip(), "USB Disconnect COM40");
-    EXPECT_EQ(w.picComInfo->lblState->text(), "Disconnect");
+    EXPECT_EQ(Child<QLabel>(w, "lblState")->text(), "Disconnect");
 }
 
 TEST(WindowAgainstSimulator, ControlBytesNulAndReplyCaptureOverTcp)

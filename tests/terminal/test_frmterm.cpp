@@ -7,6 +7,10 @@
 #include "mainwindow/readerlist.h"
 #include "readersimulator.h"
 #include "mainwindow/rxviews.h"
+#include "mainwindow/provisioningpanel.h"
+#include "mainwindow/transmitrow.h"
+#include "mainwindow/linkicon.h"
+#include "children.h"
 
 #include <QAction>
 #include <QDialog>
@@ -49,6 +53,24 @@ struct WindowFixture : ::testing::Test {
     }
 };
 
+// The Setup menu item of a link kind (0, 1, 3, 4, 5).
+QAction* KindItem(const QObject& w, int kind)
+{
+    const char* names[] = {"mnuCOM", "mnuUSB", "", "mnuTCP", "mnuUDP", "mnuServer"};
+    return Child<QAction>(w, names[kind]);
+}
+
+// The Tools menu items of the configuration tools (and their separator).
+QList<QAction*> ConfigToolActions(const QObject& w)
+{
+    QList<QAction*> found;
+    for (QAction* a : Child<QMenu>(w, "mnuTools")->actions())
+        if (QStringList{"$$", "$$LoadConfig$$", "$$SetupImager$$", "$$SaveConfig$$"}.contains(a->data().toString()))
+            found << a;
+    EXPECT_EQ(found.size(), 4);
+    return found;
+}
+
 } // namespace
 
 TEST_F(WindowFixture, TypedCommandGoesOutFramedAndIsEchoed)
@@ -56,44 +78,45 @@ TEST_F(WindowFixture, TypedCommandGoesOutFramedAndIsEchoed)
     make();
     ASSERT_EQ(state.LinkState, "OK");   // RS-232C on the double
     rs->takeWritten();
-    QTest::keyClicks(w->txtTxData, "ABC");
-    QTest::keyClick(w->txtTxData, Qt::Key_Return);
+    QTest::keyClicks(Child<QLineEdit>(*w, "txtTxData"), "ABC");
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_Return);
     EXPECT_EQ(rs->takeWritten(), QByteArray("\rABC\r"));
     EXPECT_EQ(w->views().txtRxData->toPlainText(), "ABC\n");
-    EXPECT_EQ(w->cboTxData->count(), 1);
-    EXPECT_TRUE(w->txtTxData->text().isEmpty());
+    EXPECT_EQ(Child<QComboBox>(*w, "cboTxData")->count(), 1);
+    EXPECT_TRUE(Child<QLineEdit>(*w, "txtTxData")->text().isEmpty());
 
     // Terminator preset CR LF with an empty header.
-    w->ApplyHeaderPreset(0);
-    w->ApplyTerminatorPreset(3);
-    w->txtTxData->setText("ABC");
-    w->SubmitTransmitBox();
+    w->transmitRow().ApplyHeaderPreset(0);
+    w->transmitRow().ApplyTerminatorPreset(3);
+    Child<QLineEdit>(*w, "txtTxData")->setText("ABC");
+    w->transmitRow().SubmitTransmitBox();
     EXPECT_EQ(rs->takeWritten(), QByteArray("ABC\r\n"));
 
     // Hex mode writes the bytes as they stand and shows nothing.
-    w->cmdTxASCII->click();
-    w->txtTxData->setText("1B4130");
-    w->SubmitTransmitBox();
+    Child<QToolButton>(*w, "cmdTxASCII")->click();
+    Child<QLineEdit>(*w, "txtTxData")->setText("1B4130");
+    w->transmitRow().SubmitTransmitBox();
     EXPECT_EQ(rs->takeWritten(), QByteArray("\x1b" "A0"));
 }
 
 TEST_F(WindowFixture, HeaderBoxIsPaddedWhenLeft)
 {
     make();
-    w->txtHead[1]->setText("2");
-    w->FramingBoxLeft(w->txtHead[1], true);
-    EXPECT_EQ(w->txtHead[1]->text(), "02");
+    Child<QLineEdit>(*w, "txtHead1")->setText("2");
+    w->transmitRow().FramingBoxLeft(Child<QLineEdit>(*w, "txtHead1"), true);
+    EXPECT_EQ(Child<QLineEdit>(*w, "txtHead1")->text(), "02");
     EXPECT_EQ(state.HeaderText, QByteArray("\x02"));
-    w->txtHead[1]->setText("00");
-    w->FramingBoxLeft(w->txtHead[1], true);
-    EXPECT_EQ(w->txtHead[1]->text(), "");
+    Child<QLineEdit>(*w, "txtHead1")->setText("00");
+    w->transmitRow().FramingBoxLeft(Child<QLineEdit>(*w, "txtHead1"), true);
+    EXPECT_EQ(Child<QLineEdit>(*w, "txtHead1")->text(), "");
 }
 
 TEST_F(WindowFixture, ReceivedBytesShowInBothViews)
 {
     make();
     rs->injectReceived(QByteArray("\x02" "AB\x03\r\n"));
-    EXPECT_EQ(w->views().txtRxData->toPlainText(), QString::fromLatin1("\x02" "AB\x03\n"));
+    // The plain view leaves control bytes out; the control-code view tags them.
+    EXPECT_EQ(w->views().txtRxData->toPlainText(), "AB\n");
     EXPECT_EQ(w->views().rtfRxData->toPlainText(), "[02]AB[03]\n");
 
     // Views drop their first 16383 characters once they hold more than 49151.
@@ -109,7 +132,7 @@ TEST_F(WindowFixture, TypingOnAnyControlFillsTheTransmitBox)
 {
     make();
     QTest::keyClicks(w->views().txtRxData, "hi");
-    EXPECT_EQ(w->txtTxData->text(), "hi");
+    EXPECT_EQ(Child<QLineEdit>(*w, "txtTxData")->text(), "hi");
 }
 
 TEST_F(WindowFixture, ShiftCtrlShowsTheHelpStripAndSpeedKeysReopen)
@@ -118,11 +141,11 @@ TEST_F(WindowFixture, ShiftCtrlShowsTheHelpStripAndSpeedKeysReopen)
     make();
     // As the platform reports it: Ctrl pressed while Shift is held.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier);
-    QApplication::sendEvent(w->txtTxData, &press);
-    EXPECT_FALSE(w->picHelp->isHidden());
+    QApplication::sendEvent(Child<QLineEdit>(*w, "txtTxData"), &press);
+    EXPECT_FALSE(Child<QLabel>(*w, "picHelp")->isHidden());
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
-    QApplication::sendEvent(w->txtTxData, &release);
-    EXPECT_TRUE(w->picHelp->isHidden());
+    QApplication::sendEvent(Child<QLineEdit>(*w, "txtTxData"), &release);
+    EXPECT_TRUE(Child<QLabel>(*w, "picHelp")->isHidden());
 
     QTest::keyClick(w.get(), Qt::Key_Backslash, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
@@ -150,10 +173,11 @@ TEST_F(WindowFixture, LinkIconSingleClickTogglesDoubleClickOpensProperties)
 {
     make();
     ASSERT_EQ(state.LinkState, "OK");
-    QTest::mouseClick(w->picComm, Qt::LeftButton);
-    EXPECT_EQ(state.LinkState, "NG");
-    QTest::mouseClick(w->picComm, Qt::LeftButton);
-    EXPECT_EQ(state.LinkState, "OK");
+    // A single click is known only once the double-click time has passed.
+    QTest::mouseClick(Child<QLabel>(*w, "picComm"), Qt::LeftButton);
+    EXPECT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "NG"; }, 3000));
+    QTest::mouseClick(Child<QLabel>(*w, "picComm"), Qt::LeftButton);
+    EXPECT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "OK"; }, 3000));
 
     // A second click inside the double-click window goes to the properties instead of
     // toggling: the link ends up open (reopened by their OK), not closed. The clicks are
@@ -164,11 +188,11 @@ TEST_F(WindowFixture, LinkIconSingleClickTogglesDoubleClickOpensProperties)
             dlg->findChild<QPushButton*>("cmdOK")->click();
     });
     const QPointF at(5, 5);
-    const QPointF global = w->picComm->mapToGlobal(at);
+    const QPointF global = Child<QLabel>(*w, "picComm")->mapToGlobal(at);
     for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
         const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QCoreApplication::postEvent(w->picComm, new QMouseEvent(t, at, global, Qt::LeftButton, held, Qt::NoModifier));
+        QCoreApplication::postEvent(Child<QLabel>(*w, "picComm"), new QMouseEvent(t, at, global, Qt::LeftButton, held, Qt::NoModifier));
     }
     EventPump::waitUntil([&] { return rs->openCount() > opensBefore; }, 3000);
     EXPECT_EQ(rs->openCount(), opensBefore + 1);
@@ -179,12 +203,12 @@ TEST_F(WindowFixture, ToolsFollowTheDeveloperFlags)
     state.settings.FenwrightMode = 1;
     state.settings.QuoddlexMode = 1;
     make();
-    for (QAction* a : w->configToolActions)
+    for (QAction* a : ConfigToolActions(*w))
         EXPECT_TRUE(a->isVisible());
-    EXPECT_FALSE(w->picProduct->isHidden());
-    QTest::mouseClick(w->picTool0, Qt::LeftButton);   // tools off
-    EXPECT_TRUE(w->picProduct->isHidden());
-    for (QAction* a : w->configToolActions)
+    EXPECT_FALSE(Child<QWidget>(*w, "picProduct")->isHidden());
+    QTest::mouseClick(Child<QLabel>(*w, "picTool0"), Qt::LeftButton);   // tools off
+    EXPECT_TRUE(Child<QWidget>(*w, "picProduct")->isHidden());
+    for (QAction* a : ConfigToolActions(*w))
         EXPECT_FALSE(a->isVisible());
 }
 
@@ -192,15 +216,15 @@ TEST_F(WindowFixture, DroppedFilesGoToTheirSenderByExtension)
 {
     make();
     QStringList macro, text, binary;
-    w->onDropMacro = [&](const QString& p) { macro << p; };
-    w->onDropTextFile = [&](const QString& p) { text << p; };
-    w->onDropBinaryFile = [&](const QString& p) { binary << p; };
+    w->dropRouter().registerExtensions({"prm"}, [&](const QString& p) { macro << p; });
+    w->dropRouter().registerExtensions({"txt", "s", "log", "hex"}, [&](const QString& p) { text << p; });
+    w->dropRouter().registerOtherFiles([&](const QString& p) { binary << p; });
     for (const char* p : {"/x/a.PRM", "/x/b.txt", "/x/c.S", "/x/d.log", "/x/e.hex", "/x/f.bin", "/x/g"})
         w->RouteDroppedFile(p);
     EXPECT_EQ(macro, QStringList({"/x/a.PRM"}));
     EXPECT_EQ(text, QStringList({"/x/b.txt", "/x/c.S", "/x/d.log", "/x/e.hex"}));
     EXPECT_EQ(binary, QStringList({"/x/f.bin", "/x/g"}));
-    EXPECT_TRUE(w->mnuTools->isEnabled());
+    EXPECT_TRUE(Child<QMenu>(*w, "mnuTools")->isEnabled());
 }
 
 TEST_F(WindowFixture, FunctionKeysSendTheirCommands)
@@ -223,15 +247,15 @@ TEST_F(WindowFixture, FunctionKeysSendTheirCommands)
     };
     for (const auto& c : cases) {
         rs->takeWritten();
-        w->txtTxData->clear();
-        QTest::keyClick(w->txtTxData, c.key, c.mods);
+        Child<QLineEdit>(*w, "txtTxData")->clear();
+        QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), c.key, c.mods);
         EXPECT_EQ(rs->takeWritten(), QByteArray(c.sent)) << c.sent << c.box;
-        EXPECT_EQ(w->txtTxData->text(), c.box);
+        EXPECT_EQ(Child<QLineEdit>(*w, "txtTxData")->text(), c.box);
     }
     // A picture transfer owning a port blocks the command keys.
     w->state().ImageTransferBusy[LinkControl::RS232C] = true;
     rs->takeWritten();
-    QTest::keyClick(w->txtTxData, Qt::Key_F5);
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F5);
     EXPECT_TRUE(rs->takeWritten().isEmpty());
     EXPECT_FALSE(w->close());
 }
@@ -243,24 +267,24 @@ TEST_F(WindowFixture, ActivationFollowsTheModelFamilyAndLinkKind)
     for (const auto& c : cases) {
         state.settings.ModelFamily = c.family;
         make();
-        EXPECT_EQ(w->mnuKind[1]->isEnabled(), c.usb) << c.family;
+        EXPECT_EQ(KindItem(*w, 1)->isEnabled(), c.usb) << c.family;
         for (int k : {3, 4, 5})
-            EXPECT_EQ(w->mnuKind[k]->isEnabled(), c.net) << c.family << " kind " << k;
-        EXPECT_TRUE(w->mnuKind[0]->isEnabled());
+            EXPECT_EQ(KindItem(*w, k)->isEnabled(), c.net) << c.family << " kind " << k;
+        EXPECT_TRUE(KindItem(*w, 0)->isEnabled());
     }
     // Family 4 leaves USB as it was and disables the network kinds.
     state.settings.ModelFamily = 4;
     w->Activate();
-    EXPECT_FALSE(w->mnuKind[1]->isEnabled());   // as family 3 left it
-    EXPECT_FALSE(w->mnuKind[3]->isEnabled());
+    EXPECT_FALSE(KindItem(*w, 1)->isEnabled());   // as family 3 left it
+    EXPECT_FALSE(KindItem(*w, 3)->isEnabled());
 
     state.settings.DevelopMode = 1;
     w->Activate();
-    EXPECT_FALSE(w->lblDebug->isHidden());
-    EXPECT_FALSE(w->cboModel->isHidden());
+    EXPECT_FALSE(Child<QLabel>(*w, "lblDebug")->isHidden());
+    EXPECT_FALSE(Child<QComboBox>(*w, "cboModel")->isHidden());
     state.settings.DevelopMode = 0;
     w->Activate();
-    EXPECT_TRUE(w->cboModel->isHidden());
+    EXPECT_TRUE(Child<QComboBox>(*w, "cboModel")->isHidden());
 }
 
 TEST_F(WindowFixture, SetupMenuOpensThePropertiesDialogModally)
@@ -275,9 +299,9 @@ TEST_F(WindowFixture, SetupMenuOpensThePropertiesDialogModally)
             EXPECT_TRUE(dlg->windowTitle().endsWith(" Property"));
             dlg->findChild<QPushButton*>(ok ? "cmdOK" : "cmdCancel")->click();
         });
-        w->mnuKind[0]->trigger();
+        KindItem(*w, 0)->trigger();
         EXPECT_EQ(state.LinkState, ok ? "OK" : "NG");
-        EXPECT_TRUE(w->mnuKind[0]->isChecked());
+        EXPECT_TRUE(KindItem(*w, 0)->isChecked());
     }
 }
 
@@ -287,15 +311,15 @@ TEST_F(WindowFixture, ConfigToolButtonsFollowTheToolsIcon)
     make();
     auto configButtons = [this] {
         QList<QToolButton*> found;
-        for (int b = 0; w->toolbars->button(1, b); ++b)
-            if (CommandToolbars::isConfigToolKey(w->toolbars->model().buttons(1)[size_t(b)].key))
-                found << w->toolbars->button(1, b);
+        for (int b = 0; w->commandToolbars().button(1, b); ++b)
+            if (CommandToolbars::isConfigToolKey(w->commandToolbars().model().buttons(1)[size_t(b)].key))
+                found << w->commandToolbars().button(1, b);
         return found;
     };
     ASSERT_FALSE(configButtons().isEmpty());
     for (QToolButton* b : configButtons())
         EXPECT_FALSE(b->isVisible());
-    QTest::mouseClick(w->picTool0, Qt::LeftButton);   // tools on
+    QTest::mouseClick(Child<QLabel>(*w, "picTool0"), Qt::LeftButton);   // tools on
     EventPump::pump();   // the toolbar lays out its shown buttons on its next turn
     for (QToolButton* b : configButtons())
         EXPECT_TRUE(b->isVisible());
@@ -306,16 +330,17 @@ TEST_F(WindowFixture, ShiftedSpeedKeysAndTheLockedLogo)
     state.settings.SerialSettings = "9600,N,8,1";
     make();
     // With Shift held, the platform reports the keys' shifted characters.
-    QTest::keyClick(w->txtTxData, Qt::Key_At, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_At, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
-    QTest::keyClick(w->txtTxData, Qt::Key_Bar, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_Bar, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(state.settings.SerialSettings, "57600,N,8,1");
-    QTest::keyClick(w->txtTxData, Qt::Key_QuoteDbl, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_QuoteDbl, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
 
     w->LockMainMenus();
     ASSERT_EQ(state.LinkState, "OK");
-    QTest::mouseClick(w->picCopylight, Qt::LeftButton);
+    QTest::mouseClick(Child<QLabel>(*w, "picCopylight"), Qt::LeftButton);
+    EventPump::sleepMs(LinkIcon::kDoubleClickMs + 100);
     EXPECT_EQ(state.LinkState, "OK");
     w->UnlockMainMenus();
 }
@@ -324,14 +349,14 @@ TEST_F(WindowFixture, ClearTextEmptiesViewsTransmitBoxAndServerList)
 {
     make();
     rs->injectReceived("hello\r");
-    w->txtTxData->setText("typed");
-    new QTreeWidgetItem(w->lvwRxData, {"127.0.0.1:5000", "x"});
+    Child<QLineEdit>(*w, "txtTxData")->setText("typed");
+    new QTreeWidgetItem(Child<QTreeWidget>(*w, "lvwRxData"), {"127.0.0.1:5000", "x"});
     w->ClickCommandMenu("$$LogClear$$");
     EXPECT_TRUE(w->views().txtRxData->toPlainText().isEmpty());
     EXPECT_TRUE(w->views().rtfRxData->toPlainText().isEmpty());
-    EXPECT_TRUE(w->txtTxData->text().isEmpty());
-    EXPECT_EQ(w->lvwRxData->topLevelItemCount(), 0);
-    EXPECT_TRUE(w->txtSubData->isHidden());
+    EXPECT_TRUE(Child<QLineEdit>(*w, "txtTxData")->text().isEmpty());
+    EXPECT_EQ(Child<QTreeWidget>(*w, "lvwRxData")->topLevelItemCount(), 0);
+    EXPECT_TRUE(Child<QPlainTextEdit>(*w, "txtSubData")->isHidden());
 }
 
 TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
@@ -347,33 +372,33 @@ TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
     QString chosen = path;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     int retryBoxes = 0;
-    w->logFile->setUi({[&](const QString&, const QString&) { return chosen; },
+    w->log().setUi({[&](const QString&, const QString&) { return chosen; },
                        [&](const QString&) { return answer; },
                        [&](const QString&) { ++retryBoxes; return false; }});
 
-    QTest::keyClick(w->txtTxData, Qt::Key_F12);   // $$LogSave$$: open, appending on Yes
-    ASSERT_TRUE(w->logFile->isOpen());
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F12);   // $$LogSave$$: open, appending on Yes
+    ASSERT_TRUE(w->log().isOpen());
     EXPECT_TRUE(w->windowTitle().endsWith(" - " + path));
     rs->injectReceived("A\rB\n");
-    w->logFile->close();
+    w->log().close();
     QFile log(path);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("before\r\nA\r\nB"));
     log.close();
 
     answer = QMessageBox::No;                    // replaces the old content
-    w->logFile->fncLogOpen();
+    w->log().fncLogOpen();
     rs->injectReceived("C");
-    w->logFile->close();
+    w->log().close();
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("C"));
     log.close();
 
     // A device that takes nothing: Retry/Cancel, Cancel closes the log, the views keep all.
-    ASSERT_TRUE(w->logFile->fncLogOpen("/dev/full"));
+    ASSERT_TRUE(w->log().fncLogOpen("/dev/full"));
     rs->injectReceived("D");
     EXPECT_EQ(retryBoxes, 1);
-    EXPECT_FALSE(w->logFile->isOpen());
+    EXPECT_FALSE(w->log().isOpen());
     w->views().flush();
     EXPECT_TRUE(w->views().txtRxData->toPlainText().endsWith("CD"));
 }
@@ -381,17 +406,17 @@ TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
 TEST_F(WindowFixture, ReaderListRowFillsTheTcpBoxesAndComparesTheFactoryAddress)
 {
     make();
-    w->lvwZQIM7720NET->applyReply(3, "127.0.0.11",
+    Child<ReaderList>(*w, "lvwZQIM7720NET")->applyReply(3, "127.0.0.11",
                                   QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0B") + "\r"));
-    QTreeWidgetItem* row = w->lvwZQIM7720NET->topLevelItem(0);
+    QTreeWidgetItem* row = Child<ReaderList>(*w, "lvwZQIM7720NET")->topLevelItem(0);
     row->setSelected(true);
-    w->PickReaderListRow();
-    EXPECT_EQ(w->txtComm4->text(), "127.0.0.11");
-    EXPECT_EQ(w->txtComm5->text(), "27110");
-    EXPECT_EQ(w->lblProduct1->text(), QString::fromUtf8("出荷時アドレスと通信します"));
+    Child<ProvisioningPanel>(*w, "picProduct")->PickReaderListRow();
+    EXPECT_EQ(Child<QLineEdit>(*w, "txtComm4")->text(), "127.0.0.11");
+    EXPECT_EQ(Child<QLineEdit>(*w, "txtComm5")->text(), "27110");
+    EXPECT_EQ(Child<QLabel>(*w, "lblProduct1")->text(), QString::fromUtf8("出荷時アドレスと通信します"));
 
-    w->lvwZQIM7720NET->applyReply(3, "127.0.0.11",
+    Child<ReaderList>(*w, "lvwZQIM7720NET")->applyReply(3, "127.0.0.11",
                                   QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0C") + "\r"));
-    w->PickReaderListRow();
-    EXPECT_EQ(w->lblProduct1->text(), QString::fromUtf8("出荷時アドレスと違います"));
+    Child<ProvisioningPanel>(*w, "picProduct")->PickReaderListRow();
+    EXPECT_EQ(Child<QLabel>(*w, "lblProduct1")->text(), QString::fromUtf8("出荷時アドレスと違います"));
 }

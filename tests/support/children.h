@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <gtest/gtest.h>
+
+// A control of a window by its program name; the test fails when it is missing.
+template <class T>
+T* Child(const QObject& root, const char* name)
+{
+    T* found = root.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << "no control named " << name;
+    return found;
+}
