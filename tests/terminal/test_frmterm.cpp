@@ -10,6 +10,9 @@
 #include "mainwindow/provisioningpanel.h"
 #include "mainwindow/transmitrow.h"
 #include "mainwindow/linkicon.h"
+#include "mainwindow/portinfopanel.h"
+#include "app/frmabout.h"
+#include <QPointer>
 #include "children.h"
 
 #include <QAction>
@@ -419,4 +422,105 @@ TEST_F(WindowFixture, ReaderListRowFillsTheTcpBoxesAndComparesTheFactoryAddress)
                                   QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0C") + "\r"));
     Child<ProvisioningPanel>(*w, "picProduct")->PickReaderListRow();
     EXPECT_EQ(Child<QLabel>(*w, "lblProduct1")->text(), QString::fromUtf8("出荷時アドレスと違います"));
+}
+
+TEST(WindowClose, ACloseDuringASpeedChangeWaitsUntilTheChangeHasUnwound)
+{
+    AppState state;
+    state.settings.JapaneseSystem = 0;
+    state.settings.SerialSettings = "9600,N,8,1";
+    auto r = std::make_unique<FakeSerialPort>();
+    QPointer<frmTerm> w = new frmTerm(state, std::move(r), std::make_unique<FakeSerialPort>());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    ASSERT_EQ(state.LinkState, "OK");
+    // The window manager's close arrives while the reopen retries pump the event loop.
+    bool closeSeenDuringChange = false;
+    QTimer::singleShot(20, [&] {
+        closeSeenDuringChange = state.operationRunning();
+        w->close();
+    });
+    QTest::keyClick(w.data(), Qt::Key_4, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_TRUE(closeSeenDuringChange);
+    ASSERT_FALSE(w.isNull());   // still here: the change used it to the end
+    EXPECT_EQ(state.settings.SerialSettings, "115200,N,8,1");
+    EXPECT_EQ(state.OperationDepth, 0);
+    // ...and the close goes through once it has unwound.
+    EXPECT_TRUE(EventPump::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return w.isNull();
+    }, 3000));
+}
+
+TEST_F(WindowFixture, HexBoxesKeepTheirEditingKeys)
+{
+    make();
+    auto* head = Child<QLineEdit>(*w, "txtHead0");
+    head->setFocus();
+    QTest::keyClicks(head, "0d");
+    EXPECT_EQ(head->text(), "0D");
+    QTest::keyClick(head, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(head, Qt::Key_Delete);
+    EXPECT_EQ(head->text(), "");
+    // The transmit box in hexadecimal mode filters typing but lets Delete through.
+    Child<QToolButton>(*w, "cmdTxASCII")->click();
+    auto* box = Child<QLineEdit>(*w, "txtTxData");
+    QTest::keyClicks(box, "1bxz41");
+    EXPECT_EQ(box->text(), "1B41");
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(box->text(), "B41");
+}
+
+TEST_F(WindowFixture, PortPanelStaysInsideTheImageAreaWhenItGrows)
+{
+    make();
+    w->resize(1000, 700);
+    auto* panel = Child<QWidget>(*w, "picComInfo");
+    auto* area = panel->parentWidget();
+    w->showPortInfo(w->link().portInfoFor(0));
+    QCoreApplication::processEvents();
+    static_cast<PortInfoPanel*>(panel)->showResponseTime(123456789);
+    QCoreApplication::processEvents();
+    EXPECT_LE(panel->geometry().right(), area->width()) << panel->geometry().right() << " > " << area->width();
+    // Hidden and shown again after the area shrank.
+    panel->hide();
+    w->resize(800, 700);
+    QCoreApplication::processEvents();
+    w->showPortInfo(w->link().portInfoFor(0));
+    QCoreApplication::processEvents();
+    EXPECT_LE(panel->geometry().right(), area->width());
+}
+
+TEST_F(WindowFixture, ToolbarHexButtonHidesTheToolOnTheServersButDoesNotShowIt)
+{
+    make();
+    w->ShowHexTool();
+    ASSERT_TRUE(w->hexToolWindow().isVisible());
+    state.settings.InterfaceKind = 5;
+    emit w->commandToolbars().toggleHexTool();
+    EXPECT_FALSE(w->hexToolWindow().isVisible());
+    emit w->commandToolbars().toggleHexTool();
+    EXPECT_FALSE(w->hexToolWindow().isVisible());
+    state.settings.InterfaceKind = 0;
+    emit w->commandToolbars().toggleHexTool();
+    EXPECT_TRUE(w->hexToolWindow().isVisible());
+}
+
+TEST_F(WindowFixture, DeveloperFlagsSwitchedInTheAboutBoxApplyWhenItCloses)
+{
+    state.settings.DevelopMode = 0;
+    state.settings.DevelopPassword = "dev";
+    make();
+    ASSERT_TRUE(Child<QLabel>(*w, "lblDebug")->isHidden());
+    QTimer::singleShot(100, [] {
+        auto* box = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->txtPassword->setText("dev");
+        box->clickOK();
+    });
+    w->ClickCommandMenu("$$Version$$");
+    EXPECT_EQ(state.settings.DevelopMode, 1);
+    EXPECT_FALSE(Child<QLabel>(*w, "lblDebug")->isHidden());
+    EXPECT_FALSE(Child<QComboBox>(*w, "cboModel")->isHidden());
 }
