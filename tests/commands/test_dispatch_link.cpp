@@ -1,7 +1,7 @@
 // The dispatcher and the toolbars over a real link control, transmit path and serial port
 // double: what a click puts on the wire.
 #include "fakehost.h"
-#include "../terminal/fakelinkview.h"
+#include "fakelinkview.h"
 
 #include "commands/commandtoolbars.h"
 #include "commands/dispatcher.h"

@@ -1,9 +1,6 @@
-#include "../terminal/fakelinkview.h"
+#include "fakelink.h"
 
-#include "app/appstate.h"
 #include "app/eventpump.h"
-#include "link/fakeserialport.h"
-#include "link/linkcontrol.h"
 #include "mainwindow/frmproperties.h"
 #include "mainwindow/ipaddressedit.h"
 
@@ -26,12 +23,7 @@
 namespace {
 
 // Loopback only: the settings defaults name a reader subnet that tests must never reach.
-struct PropertiesFixture : ::testing::Test {
-    AppState state;
-    FakeLinkView view;
-    FakeSerialPort* rs = nullptr;
-    FakeSerialPort* usb = nullptr;
-    std::unique_ptr<LinkControl> link;
+struct PropertiesFixture : ::testing::Test, FakeLink {
     std::unique_ptr<frmProperties> dlg;
     QStringList warnings;
     QList<bool> mainAck;
@@ -43,15 +35,6 @@ struct PropertiesFixture : ::testing::Test {
         state.settings.TcpRemotePort = 1;
         state.settings.BarcodeServerPort = 0;
         state.settings.ImageServerPort = 0;
-    }
-
-    void makeLink()
-    {
-        auto r = std::make_unique<FakeSerialPort>();
-        auto u = std::make_unique<FakeSerialPort>();
-        rs = r.get();
-        usb = u.get();
-        link = std::make_unique<LinkControl>(state, view, std::move(r), std::move(u));
     }
 
     frmProperties& open()
