@@ -95,3 +95,37 @@ QByteArray CodePage::toBytes(const QString& text) const
         return Encode1252(text);
     return enc.encode(text);
 }
+
+QString StreamDecoder::decode(const QByteArray& piece, const CodePage& page)
+{
+    if (!page.hasDoubleByteCharacters())
+        return finish() + page.toText(piece);
+    const QByteArray bytes = m_held.isEmpty() ? piece : m_held + piece;
+    m_held.clear();
+    // Walk from the first byte: judging the last bytes alone cannot tell a trail byte from
+    // a lead byte, as both ranges overlap.
+    const qsizetype n = bytes.size();
+    qsizetype whole = 0;
+    while (whole < n) {
+        const auto b = static_cast<unsigned char>(bytes[whole]);
+        if (!CodePage::isLeadByte(b)) {
+            ++whole;
+        } else if (whole + 1 == n) {
+            break;
+        } else {
+            // A lead byte without a proper partner is a character of its own (shown as the
+            // converter's substitute) and the next byte starts afresh.
+            whole += CodePage::isTrailByte(static_cast<unsigned char>(bytes[whole + 1])) ? 2 : 1;
+        }
+    }
+    m_held = bytes.mid(whole);
+    return whole == n ? page.toText(bytes) : page.toText(bytes.left(whole));
+}
+
+QString StreamDecoder::finish()
+{
+    if (m_held.isEmpty())
+        return QString();
+    m_held.clear();
+    return QString(QChar(QChar::ReplacementCharacter));
+}

@@ -176,6 +176,7 @@ void LinkControl::fncComm_Close()
 
 void LinkControl::commonSteps(int kind)
 {
+    emit heldByteReset();
     m_view.setKindChecked(kind);
     if (kind == 0) {
         const QString speed = m_state.settings.SerialSettings.section(u',', 0, 0);
@@ -545,6 +546,9 @@ void LinkControl::reopenSerialAfterResume()
         if (p->open(nullptr)) {
             p->setRts(rts);
             p->setDtr(dtr);
+        } else if (p == currentSerial() && m_state.LinkState != QLatin1String("NG")) {
+            // A port that will not open again takes the link down, as a failed open does.
+            if (p == m_usb.get()) fncUSB_Close(); else fncRS232_Close();
         }
     }
 }

@@ -131,7 +131,8 @@ public:
     QString executableTitle() const;
 
 signals:
-    // The held-back lead byte of the receive path must be forgotten.
+    // The link's byte stream ends here (a close, or an open starting afresh): the receive
+    // path shows what it still holds of an unfinished character.
     void heldByteReset();
     void linkOpened();
     void linkClosed();

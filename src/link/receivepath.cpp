@@ -21,12 +21,22 @@ ReceivePath::ReceivePath(AppState& state, LinkControl& link, RxHooks hooks, QObj
     }
     connect(&link, &LinkControl::tcpReadyRead, this, &ReceivePath::onTcpReceived);
     connect(&link, &LinkControl::udpReadyRead, this, &ReceivePath::onUdpReceived);
-    connect(&link, &LinkControl::heldByteReset, this, [this] { HeldLeadByte.clear(); });
+    connect(&link, &LinkControl::heldByteReset, this, &ReceivePath::endStreams);
 }
 
-QString ReceivePath::toText(const QByteArray& bytes) const
+CodePage ReceivePath::codePage() const
 {
-    return CodePage::forSystem(m_state.settings.JapaneseSystem).toText(bytes);
+    return CodePage::forSystem(m_state.settings.JapaneseSystem);
+}
+
+void ReceivePath::endStreams()
+{
+    for (Stream& s : m_streams) {
+        s.terminators.reset();
+        const QString rest = s.text.finish();
+        if (!rest.isEmpty())
+            deliverText(rest);
+    }
 }
 
 void ReceivePath::captureHex(const QByteArray& bytes)
@@ -62,13 +72,19 @@ void ReceivePath::deliverText(const QString& text)
         m_hooks.showTxt(text);
 }
 
-void ReceivePath::handleText(const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck)
+void ReceivePath::handleText(int endpoint, const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck)
 {
-    const QString text = toText(chunk);
+    Stream& stream = m_streams[endpoint];
+    const CodePage page = codePage();
+    const QString text = stream.text.decode(chunk, page);
+    if (text.isEmpty())
+        return;
     if (m_state.settings.AckEnabled) {
-        const int acks = RxText::CountTerminators(text, toText(m_state.TerminatorText));
+        const int acks = stream.terminators.feed(text, page.toText(m_state.TerminatorText));
         for (int i = 0; i < acks; ++i)
             sendAck(QByteArray(1, '\x06'));
+    } else {
+        stream.terminators.reset();   // switched off: a half terminator from before is void
     }
     deliverText(text);
 }
@@ -88,22 +104,12 @@ void ReceivePath::onSerialReceived(SerialPort* port)
         m_hooks.startRxTimer();
     if (port->inBufferCount() == 0)
         return;
-    QByteArray chunk = port->readAll();
+    const QByteArray chunk = port->readAll();
     stampResponse();
     captureHex(chunk);
-
-    const bool split = RxText::EndsWithLeadByte(chunk);
-    if (!HeldLeadByte.isEmpty()) {
-        chunk.prepend(HeldLeadByte);
-        HeldLeadByte.clear();
-    }
-    if (split) {
-        HeldLeadByte = chunk.right(1);
-        chunk.chop(1);
-    }
     if (chunk.isEmpty())
         return;
-    handleText(chunk, [port](const QByteArray& ack) { port->write(ack); });
+    handleText(endpoint, chunk, [port](const QByteArray& ack) { port->write(ack); });
 }
 
 void ReceivePath::onTcpReceived()
@@ -121,7 +127,7 @@ void ReceivePath::onTcpReceived()
     captureHex(chunk);
     if (chunk.isEmpty())
         return;
-    handleText(chunk, [tcp](const QByteArray& ack) { tcp->write(ack); });
+    handleText(LinkControl::TCP, chunk, [tcp](const QByteArray& ack) { tcp->write(ack); });
 }
 
 void ReceivePath::onUdpReceived()
@@ -136,7 +142,12 @@ void ReceivePath::onUdpReceived()
         captureHex(chunk);
         if (chunk.isEmpty())
             continue;
-        const QString text = toText(chunk);
+        // A datagram is a whole reply, and replies to a discovery come from many readers, so
+        // each one is a stream of its own.
+        StreamDecoder decoder;
+        const CodePage page = codePage();
+        QString text = decoder.decode(chunk, page);
+        text += decoder.finish();
         QHostAddress sender = d.senderAddress();
         if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
             bool ok = false;
@@ -182,9 +193,11 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
         EventPump::sleepMs(250);
         if (stopOnError && m_hooks.setTransmitText)
             m_hooks.setTransmitText(QString());
-        // The link may have been closed or switched meanwhile; then the port stays shut.
-        if (m_link.currentSerial() == port && m_state.LinkState != QLatin1String("NG"))
-            port->open(nullptr);
+        // The link may have been closed or switched meanwhile; then the port stays shut. A port
+        // that will not open again takes the link down with it, as a failed open does.
+        if (m_link.currentSerial() == port && m_state.LinkState != QLatin1String("NG") && !port->open(nullptr)) {
+            if (isUsb) m_link.fncUSB_Close(); else m_link.fncRS232_Close();
+        }
         return;
     case SerialPort::Event::Frame:
     case SerialPort::Event::Overrun:

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/codepage.h"
+#include "link/rxtext.h"
 #include "link/serialport.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 
 struct AppState;
@@ -31,14 +34,13 @@ struct RxHooks {
     std::function<void()> beep;
 };
 
-// Everything the reader sends on the main link arrives here: serial chunks keep double-byte
-// characters whole, the ACK protocol is answered, captures are fed and the text is shown.
+// Everything the reader sends on the main link arrives here: each link's bytes become text as
+// one stream, so a double-byte character split between chunks shows whole; the ACK protocol is
+// answered, captures are fed and the text is shown.
 class ReceivePath : public QObject {
     Q_OBJECT
 public:
     ReceivePath(AppState& state, LinkControl& link, RxHooks hooks, QObject* parent = nullptr);
-
-    QByteArray HeldLeadByte;
 
     void onSerialReceived(SerialPort* port);
     void onTcpReceived();
@@ -52,13 +54,21 @@ public:
     void deliverText(const QString& text);
 
 private:
-    void handleText(const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck);
+    void handleText(int endpoint, const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck);
+    // The link's stream has ended (closed or opened afresh): what it still holds is shown.
+    void endStreams();
     void captureHex(const QByteArray& bytes);
     void stampResponse();
     void showLastReceive();
-    QString toText(const QByteArray& bytes) const;
+    CodePage codePage() const;
 
     AppState& m_state;
     LinkControl& m_link;
     RxHooks m_hooks;
+    // Per endpoint (RS-232C, USB, TCP client): the unfinished character and terminator.
+    struct Stream {
+        StreamDecoder text;
+        RxText::TerminatorCounter terminators;
+    };
+    std::array<Stream, 3> m_streams;
 };

@@ -1,21 +1,8 @@
 #include "link/rxtext.h"
 
-namespace RxText {
+#include <algorithm>
 
-bool EndsWithLeadByte(const QByteArray& chunk)
-{
-    const qsizetype n = chunk.size();
-    const qsizetype from = n - std::min<qsizetype>(n, 4);
-    bool inside = false;
-    for (qsizetype i = from; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(chunk[i]);
-        if (inside)
-            inside = false;
-        else if ((b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF))
-            inside = true;
-    }
-    return inside;
-}
+namespace RxText {
 
 QString ForPlainView(QString text)
 {
@@ -23,6 +10,27 @@ QString ForPlainView(QString text)
     text.remove(u'\n');
     text.replace(u'\r', QStringLiteral("\r\n"));
     return text;
+}
+
+namespace {
+bool HiddenInPlainView(char16_t u)
+{
+    return (u < 32 && u != u'\t' && u != u'\r' && u != u'\n') || u == 127;
+}
+} // namespace
+
+QString DrawnInPlainView(const QString& shown)
+{
+    // Most text has no such characters; leave it untouched (and unshared) then.
+    const auto first = std::find_if(shown.cbegin(), shown.cend(), [](QChar c) { return HiddenInPlainView(c.unicode()); });
+    if (first == shown.cend())
+        return shown;
+    QString out;
+    out.reserve(shown.size());
+    for (const QChar c : shown)
+        if (!HiddenInPlainView(c.unicode()))
+            out += c;
+    return out;
 }
 
 QVector<Run> ForControlView(QString text)
@@ -49,16 +57,47 @@ QVector<Run> ForControlView(QString text)
     return runs;
 }
 
-int CountTerminators(QString text, const QString& terminator)
+int CountTerminators(const QString& text, const QString& terminator)
 {
-    if (terminator.isEmpty())   // nothing to acknowledge; also keeps the loop finite
+    return TerminatorCounter().feed(text, terminator);
+}
+
+namespace {
+// How much of the rest is kept. A removal only exposes text this far back after this many
+// unfinished terminators in a row, which is noise rather than replies.
+constexpr qsizetype kRestKept = 64;
+} // namespace
+
+int TerminatorCounter::feed(const QString& text, const QString& terminator)
+{
+    if (terminator.isEmpty()) {   // nothing to acknowledge
+        reset();
         return 0;
+    }
+    if (terminator != m_terminator) {
+        reset();
+        m_terminator = terminator;
+    }
+    // Removing each terminator as its last character arrives is the "remove and look again"
+    // rule applied as the text grows, so the count is the same however the text is cut.
     int count = 0;
-    for (qsizetype at = text.indexOf(terminator); at >= 0; at = text.indexOf(terminator)) {
-        text.remove(at, terminator.size());
-        ++count;
+    for (const QChar c : text) {
+        m_rest += c;
+        if (m_rest.endsWith(terminator)) {
+            m_rest.chop(terminator.size());
+            ++count;
+        }
+        // Cut by the same rule at every character, so the split into pieces cannot matter.
+        if (m_rest.size() > 2 * kRestKept)
+            m_rest.remove(0, m_rest.size() - kRestKept);
     }
     return count;
+}
+
+void TerminatorCounter::reset()
+{
+    m_rest.clear();
+    m_terminator.clear();
 }
 
 } // namespace RxText

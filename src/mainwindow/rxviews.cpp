@@ -100,7 +100,7 @@ void RxViews::drawPlain(const QString& shown)
     // The document stores CR LF as one paragraph break.
     QTextCursor c(txtRxData->document());
     c.movePosition(QTextCursor::End);
-    QString forDoc = shown;
+    QString forDoc = RxText::DrawnInPlainView(shown);
     forDoc.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     c.insertText(forDoc);
     ScrollToEnd(txtRxData);

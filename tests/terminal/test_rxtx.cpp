@@ -9,9 +9,12 @@
 #include "link/rxtext.h"
 #include "link/transmitpath.h"
 #include "mainwindow/readerlist.h"
+#include "mainwindow/rxviews.h"
 #include "readersimulator.h"
 
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextEdit>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -39,20 +42,58 @@ TEST(RxText, ViewsTransformControlCharacters)
     EXPECT_EQ(RxText::CountTerminators("abc", ""), 0);
 }
 
-TEST(RxText, LeadByteTestLooksAtTheLastFourBytes)
+TEST(RxText, TerminatorsAreCountedAcrossPieces)
 {
-    struct Case { QByteArray bytes; bool split; };
+    // However a stream is cut, it owes the same number of ACKs as when it comes whole.
+    struct Case { const char* stream; const char* terminator; int acks; };
     const Case cases[] = {
-        {"AB\x82", true},
-        {"AB\x82\xA0", false},          // a whole double-byte character
-        {"\x82\xA0\x82", true},
-        {"\xE0", true},
-        {"\xF0", false},                // outside the lead ranges the readers use
-        {"", false},
-        {"abc\x81\x40\x81", true},
+        {"y\r\nz\r\n", "\r\n", 2},
+        {"OK\r\n", "\r\n", 1},
+        {"\r\r\n\n", "\r\n", 2},   // a removal exposes another
+        {"a\rb\rc\r", "\r", 3},
+        {"\n\r", "\r\n", 0},
+        {"ab\x03\x03", "\x03", 2},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RxText::EndsWithLeadByte(c.bytes), c.split) << c.bytes.toHex().toStdString();
+    for (const auto& c : cases) {
+        const QString stream = QString::fromLatin1(c.stream);
+        const QString terminator = QString::fromLatin1(c.terminator);
+        EXPECT_EQ(RxText::CountTerminators(stream, terminator), c.acks) << c.stream;
+        RxText::TerminatorCounter oneByOne;
+        int acks = 0;
+        for (const QChar ch : stream)
+            acks += oneByOne.feed(QString(ch), terminator);
+        EXPECT_EQ(acks, c.acks) << "one by one: " << c.stream;
+        for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+            RxText::TerminatorCounter two;
+            int split = two.feed(stream.left(cut), terminator);
+            split += two.feed(stream.mid(cut), terminator);
+            EXPECT_EQ(split, c.acks) << c.stream << " cut at " << cut;
+        }
+    }
+    // A stream that ended leaves no half terminator behind.
+    RxText::TerminatorCounter counter;
+    EXPECT_EQ(counter.feed("x\r", "\r\n"), 0);
+    counter.reset();
+    EXPECT_EQ(counter.feed("\n", "\r\n"), 0);
+}
+
+TEST(RxViews, PlainViewDrawsNoControlCharactersButTheLogKeepsThem)
+{
+    QWidget window;
+    RxViews views(&window);
+    QString logged;
+    views.logWriter = [&](const QString& t) { logged += t; };
+    auto* plain = window.findChild<QPlainTextEdit*>("txtRxData");
+    auto* control = window.findChild<QTextEdit*>("rtfRxData");
+    ASSERT_TRUE(plain && control);
+
+    views.showBoth(QString::fromLatin1("\x02" "AB\x03\r\n", 6));
+    views.showBoth(QString::fromLatin1("\x7f"));
+    views.showBoth(QString::fromLatin1("a\tb\x1b" "c\r"));
+    views.flush();
+    EXPECT_EQ(plain->toPlainText(), "AB\na\tbc\n");
+    EXPECT_EQ(control->toPlainText(), "[02]AB[03]\n[7F]a[09]b[1B]c\n");
+    EXPECT_EQ(logged, QString::fromLatin1("\x02" "AB\x03\r\n\x7f" "a\tb\x1b" "c\r\n"));
 }
 
 TEST(Framing, BoxesPresetsHexLinesHistoryAndKeyFilters)
@@ -129,14 +170,80 @@ TEST_F(PathFixture, SerialChunksKeepDoubleByteCharactersWhole)
     link->fncRS232_Open();
     rs->injectReceived(QByteArray("A\x82"));
     EXPECT_EQ(plain, "A");
-    EXPECT_EQ(rx->HeldLeadByte, QByteArray("\x82"));
     rs->injectReceived(QByteArray("\xA0\r"));
     EXPECT_EQ(plain, QString::fromUtf8("Aあ\r"));
+    EXPECT_EQ(control, plain);
 
-    // A close forgets a held byte.
+    // A byte still waiting when the link closes is shown, not lost, and the next stream
+    // starts afresh.
+    plain.clear();
     rs->injectReceived(QByteArray("\x82"));
     link->fncRS232_Close();
-    EXPECT_TRUE(rx->HeldLeadByte.isEmpty());
+    EXPECT_EQ(plain, QString(QChar::ReplacementCharacter));
+    link->fncRS232_Open();
+    rs->injectReceived(QByteArray("B\r"));
+    EXPECT_EQ(plain, QString(QChar::ReplacementCharacter) + "B\r");
+}
+
+TEST_F(PathFixture, ShiftJisArrivingByteByByteShowsWhole)
+{
+    struct Case { std::vector<QByteArray> pieces; const char* shown; };
+    const QByteArray hemoglobin("\x83\x77\x83\x82\x83\x4F\x83\x8D\x83\x72\x83\x93");   // ヘモグロビン
+    std::vector<QByteArray> oneByOne;
+    for (const char b : hemoglobin)
+        oneByOne.emplace_back(1, b);
+    const Case cases[] = {
+        {{"\x83", "\x82"}, "モ"},
+        {oneByOne, "ヘモグロビン"},
+        {{"\x88\x9F\x88\x9F\x88", "\x9F\x0D"}, "亜亜亜\r"},
+        // A lead byte followed by no proper second byte stands alone; the CR is kept.
+        {{"\x82", "\r"}, "\x1a\r"},
+        {{"\xB1", "\xB2\x82", "\xA0"}, "ｱｲあ"},
+    };
+    link->fncRS232_Open();
+    for (const auto& c : cases) {
+        plain.clear();
+        for (const QByteArray& piece : c.pieces)
+            rs->injectReceived(piece);
+        EXPECT_EQ(plain, QString::fromUtf8(c.shown)) << QString::fromUtf8(c.shown).toStdString();
+    }
+}
+
+TEST_F(PathFixture, WesternSystemHoldsNothingBack)
+{
+    state.settings.JapaneseSystem = 0;
+    link->fncRS232_Open();
+    rs->injectReceived(QByteArray("price 5\x80"));
+    EXPECT_EQ(plain, QString::fromUtf8("price 5€"));
+
+    plain.clear();
+    rs->injectReceived(QByteArray("caf\xe9"));
+    link->fncRS232_Close();
+    link->fncRS232_Open();
+    rs->injectReceived(QByteArray("|next\r"));
+    EXPECT_EQ(plain, QString::fromUtf8("café|next\r"));
+}
+
+TEST_F(PathFixture, AckFollowsTerminatorsSplitBetweenChunks)
+{
+    state.settings.AckEnabled = true;
+    state.TerminatorText = "\r\n";
+    link->fncRS232_Open();
+    rs->takeWritten();
+    rs->injectReceived("y\r");
+    rs->injectReceived("\nz\r\n");
+    EXPECT_EQ(rs->takeWritten(), QByteArray("\x06\x06"));
+    for (const char b : QByteArray("OK\r\n"))
+        rs->injectReceived(QByteArray(1, b));
+    EXPECT_EQ(rs->takeWritten(), QByteArray("\x06"));
+
+    // A half terminator does not outlive the link.
+    rs->injectReceived("\r");
+    link->fncRS232_Close();
+    link->fncRS232_Open();
+    rs->takeWritten();
+    rs->injectReceived("\n");
+    EXPECT_TRUE(rs->takeWritten().isEmpty());
 }
 
 TEST_F(PathFixture, AckProtocolAndReplyCapture)
@@ -216,6 +323,27 @@ TEST_F(PathFixture, TcpRoundTripWithAck)
     EXPECT_EQ(reader->readAll(), QByteArray("\x06\x06"));
 }
 
+TEST_F(PathFixture, TcpKeepsADoubleByteCharacterSplitBetweenArrivalsWhole)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    state.settings.InterfaceKind = 3;
+    link->tcpRemoteHost = "127.0.0.1";
+    link->tcpRemotePort = server.serverPort();
+    link->fncTCPC_Open();
+    ASSERT_EQ(state.LinkState, "OK");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 2000));
+    QTcpSocket* reader = server.nextPendingConnection();
+
+    reader->write("\x93\xFA\x96");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !plain.isEmpty(); }, 2000));
+    EventPump::sleepMs(300);   // the second half comes later, as its own arrival
+    EXPECT_EQ(plain, QString::fromUtf8("日"));
+    reader->write("\x7B\x8C\xEA\x0D");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return plain.endsWith("\r"); }, 2000));
+    EXPECT_EQ(plain, QString::fromUtf8("日本語\r"));
+}
+
 TEST_F(PathFixture, UdpDatagramsGoToTheTargetAndRepliesAreShown)
 {
     QUdpSocket reader;
@@ -234,6 +362,12 @@ TEST_F(PathFixture, UdpDatagramsGoToTheTargetAndRepliesAreShown)
     EXPECT_EQ(d, QByteArray("\r?who\r"));
     reader.writeDatagram("hello\r", QHostAddress::LocalHost, fromPort);
     EXPECT_TRUE(EventPump::waitUntil([&] { return plain == "hello\r"; }, 2000));
+
+    // A datagram is whole: a lead byte at its end has no partner to wait for, and is shown.
+    plain.clear();
+    reader.writeDatagram("A\x82", QHostAddress::LocalHost, fromPort);
+    EXPECT_TRUE(EventPump::waitUntil([&] { return !plain.isEmpty(); }, 2000));
+    EXPECT_EQ(plain, QString("A") + QChar(QChar::ReplacementCharacter));
 }
 
 TEST(ReaderList, DiscoveryRepliesFillTheColumns)
@@ -318,4 +452,30 @@ TEST(SerialErrors, OverrunBreakAndDeviceErrorsFollowRxErrStop)
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_FALSE(usb->isOpen());
     EXPECT_TRUE(state.TransferAbort);
+}
+
+TEST_F(PathFixture, APortThatWillNotReopenTakesTheLinkDown)
+{
+    // After a BREAK (with and without "RxErr Stop") and after a resume, on both serial kinds.
+    struct Case { int kind; bool afterBreak; };
+    const Case cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
+    FakeSerialPort* usb = static_cast<FakeSerialPort*>(link->comUSB());
+    usb->setDsr(true);
+    state.settings.ComPortNumber = 4;
+    for (const auto& c : cases) {
+        FakeSerialPort* port = c.kind == 1 ? usb : rs;
+        state.settings.InterfaceKind = c.kind;
+        port->setOpenFails(false);
+        link->fncComm_Open();
+        ASSERT_EQ(state.LinkState, "OK");
+        port->setOpenFails(true);
+        if (c.afterBreak)
+            port->raiseLineEvent(SerialPort::Event::Break);
+        else
+            link->reopenSerialAfterResume();
+        EXPECT_FALSE(port->isOpen());
+        EXPECT_EQ(state.LinkState, "NG") << c.kind << c.afterBreak;
+        EXPECT_EQ(view.pictures, 0) << c.kind << c.afterBreak;
+        EXPECT_EQ(view.tooltip, c.kind == 1 ? "USB Disconnect COM4" : "RS232C Disconnect COM4");
+    }
 }
