@@ -1,59 +1,30 @@
+#include "children.h"
+
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "app/startup.h"
-#include "link/receivepath.h"
 #include "commands/commandbuttons.h"
 #include "commands/commandtoolbars.h"
 #include "hextool/hexcheck.h"
 #include "mainwindow/frmterm.h"
-#include "mainwindow/portinfopanel.h"
 #include "mainwindow/rxviews.h"
 #include "readersimulator.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include "children.h"
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
-
-void Type(frmTerm& w, const QString& command)
-{
-    Child<QLineEdit>(w, "txtTxData")->setText(command);
-    QTest::keyClick(Child<QLineEdit>(w, "txtTxData"), Qt::Key_Return);
-}
-
-bool WaitForText(frmTerm& w, const QString& needle)
-{
-    return EventPump::waitUntil([&] { return w.views().txtRxData->toPlainText().contains(needle); }, 3000);
-}
-
-// Settings for a TCP client link to the simulator.
-void PointAtSimulatorTcp(AppState& state, const ReaderSimulator& sim)
-{
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemoteAddress = "127.0.0.1";
-    state.settings.TcpRemotePort = sim.tcpPort();
-    state.settings.JapaneseSystem = 0;
-}
-
-// The window's TCP client has reached the simulator.
-bool ReaderConnected(const ReaderSimulator& sim)
-{
-    return EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000);
-}
 
 // COM n is the simulator's pseudo-terminal for as long as this lives.
 struct PtyPort {
@@ -66,52 +37,111 @@ struct PtyPort {
     ~PtyPort() { qunsetenv("VELTRIM_PORTS_DIR"); }
 };
 
+// The real window against the simulator, on loopback or a pseudo-terminal only: the settings
+// defaults name a reader subnet that tests must never reach.
+struct WindowAgainstSimulator : ::testing::Test {
+    ReaderSimulator sim;
+    AppState state;
+    std::unique_ptr<PtyPort> port;
+    QTemporaryDir dir;
+    std::unique_ptr<frmTerm> w;
+
+    void SetUp() override
+    {
+        state.settings.JapaneseSystem = 0;
+        state.settings.TcpRemoteAddress = "127.0.0.1";
+        state.settings.UdpRemoteAddress = "127.0.0.1";
+    }
+
+    void makeWindow() { w = std::make_unique<frmTerm>(state); }
+
+    // A TCP client link to the simulator, connected.
+    void openTcp()
+    {
+        ASSERT_TRUE(sim.listenTcp(0));
+        state.settings.InterfaceKind = 3;
+        state.settings.TcpRemotePort = sim.tcpPort();
+        makeWindow();
+        ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+    }
+
+    // The simulator's pseudo-terminal as COM `com`, opened as link `kind` (0 RS-232C, 1 USB).
+    void openPty(int kind, int com, const char* frame = nullptr)
+    {
+        ASSERT_TRUE(sim.openPty());
+        port = std::make_unique<PtyPort>(sim, com);
+        state.settings.InterfaceKind = kind;
+        state.settings.ComPortNumber = com;
+        if (frame)
+            state.settings.SerialSettings = QString::fromLatin1(frame);
+        makeWindow();
+    }
+
+    // Start-up as the program does it, from a settings file.
+    void startFromSettings(const QByteArray& text)
+    {
+        const QString path = dir.filePath("Veltrim.ini");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        Startup::PrepareSettings(state, "\"" + path + "\"", "/nonexistent/Veltrim.ini");
+        makeWindow();
+    }
+
+    void type(const QString& command)
+    {
+        Child<QLineEdit>(*w, "txtTxData")->setText(command);
+        QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_Return);
+    }
+
+    bool waitForText(const QString& needle)
+    {
+        return EventPump::waitUntil([&] { return w->views().txtRxData->toPlainText().contains(needle); }, 3000);
+    }
+
+    bool waitForControlView(const QString& needle)
+    {
+        return EventPump::waitUntil([&] { return w->views().rtfRxData->toPlainText().contains(needle); }, 3000);
+    }
+
+    QString label(const char* name) { return Child<QLabel>(*w, name)->text(); }
+};
+
 } // namespace
 
-TEST(WindowAgainstSimulator, TcpClientCommandAndReply)
+TEST_F(WindowAgainstSimulator, TcpClientCommandAndReply)
 {
-    ReaderSimulator sim;
-    ASSERT_TRUE(sim.listenTcp(0));
-    AppState state;
-    PointAtSimulatorTcp(state, sim);
-    frmTerm w(state);
+    ASSERT_NO_FATAL_FAILURE(openTcp());
     ASSERT_EQ(state.LinkState, "OK");
-    Type(w, "?ver");
-    ASSERT_TRUE(WaitForText(w, "Sys"));
+    type("?ver");
+    ASSERT_TRUE(waitForText("Sys"));
     EXPECT_EQ(sim.commandTexts().value(0), QByteArray("?ver"));
     // Control characters appear as red tags in the other view.
-    Type(w, "SIM:CTRL");
-    ASSERT_TRUE(EventPump::waitUntil([&] { return w.views().rtfRxData->toPlainText().contains("[02]AB[03]"); }, 3000));
+    type("SIM:CTRL");
+    ASSERT_TRUE(waitForControlView("[02]AB[03]"));
 
     // The reader going away shows the link down.
     sim.disconnectTcpClients();
     EXPECT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "NG"; }, 3000));
 }
 
-TEST(WindowAgainstSimulator, SerialLinkOverAPseudoTerminal)
+TEST_F(WindowAgainstSimulator, SerialLinkOverAPseudoTerminal)
 {
-    ReaderSimulator sim;
-    ASSERT_TRUE(sim.openPty());
-    const PtyPort port(sim, 7);
-
-    AppState state;
-    state.settings.InterfaceKind = 0;
-    state.settings.ComPortNumber = 7;
-    state.settings.SerialSettings = "38400,E,7,1";
     state.settings.JapaneseSystem = 1;
-    frmTerm w(state);
+    ASSERT_NO_FATAL_FAILURE(openPty(0, 7, "38400,E,7,1"));
     ASSERT_EQ(state.LinkState, "OK");
 
     // A Shift-JIS text split inside a character still shows whole.
-    Type(w, "SIM:SJIS");
-    ASSERT_TRUE(WaitForText(w, QString::fromUtf8("日本語")));
+    type("SIM:SJIS");
+    ASSERT_TRUE(waitForText(QString::fromUtf8("日本語")));
 
     // ACK protocol: each terminator the reader sends is acknowledged.
     sim.setAckMode(true);
-    Child<QCheckBox>(w, "chkACK")->setChecked(true);
+    Child<QCheckBox>(*w, "chkACK")->setChecked(true);
     const int before = sim.acksReceived();
-    Type(w, "?ver");
-    ASSERT_TRUE(WaitForText(w, "Sys"));
+    type("?ver");
+    ASSERT_TRUE(waitForText("Sys"));
     EXPECT_TRUE(EventPump::waitUntil([&] { return sim.acksReceived() > before; }, 3000));
     EXPECT_EQ(sim.acksReceived() - before, sim.terminatorsSent() - before);
 
@@ -120,55 +150,33 @@ TEST(WindowAgainstSimulator, SerialLinkOverAPseudoTerminal)
     EXPECT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "NG"; }, 3000));
 }
 
-TEST(WindowAgainstSimulator, UdpQueryAndReply)
+TEST_F(WindowAgainstSimulator, UdpQueryAndReply)
 {
-    ReaderSimulator sim;
     ASSERT_TRUE(sim.bindUdp(0));
-    AppState state;
     state.settings.InterfaceKind = 4;
-    state.settings.UdpRemoteAddress = "127.0.0.1";
-    state.settings.JapaneseSystem = 0;
-    frmTerm w(state);
-    w.link().fncUDP_Close();
-    w.link().udpRemotePort = sim.udpPort();
-    w.link().fncUDP_Open();
+    makeWindow();
+    w->link().fncUDP_Close();
+    w->link().udpRemotePort = sim.udpPort();
+    w->link().fncUDP_Open();
     ASSERT_EQ(state.LinkState, "OK");
-    Type(w, "?ver");
-    EXPECT_TRUE(WaitForText(w, "Sys"));
+    type("?ver");
+    EXPECT_TRUE(waitForText("Sys"));
 }
 
-namespace {
-
-QString WriteSettings(QTemporaryDir& dir, const QByteArray& text)
+TEST_F(WindowAgainstSimulator, StartsFromASettingsFileAndConnects)
 {
-    const QString path = dir.filePath("Veltrim.ini");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text);
-    return path;
-}
-
-} // namespace
-
-TEST(WindowAgainstSimulator, StartsFromASettingsFileAndConnects)
-{
-    ReaderSimulator sim;
     ASSERT_TRUE(sim.listenTcp(0));
-    QTemporaryDir dir;
-    const QString ini = WriteSettings(dir, "Interface=3\r\nTCPADDR=127.0.0.1\r\nTCPPORT=" +
-                                               QByteArray::number(sim.tcpPort()) + "\r\nUDPADDR=127.0.0.1\r\n");
-    AppState state;
-    Startup::PrepareSettings(state, "\"" + ini + "\"", "/nonexistent/Veltrim.ini");
-    frmTerm w(state);
+    ASSERT_NO_FATAL_FAILURE(startFromSettings("Interface=3\r\nTCPADDR=127.0.0.1\r\nTCPPORT=" +
+                                              QByteArray::number(sim.tcpPort()) + "\r\nUDPADDR=127.0.0.1\r\n"));
     EXPECT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w.linkTooltip(), "TCP Connect");
-    EXPECT_EQ(Child<QLabel>(w, "lblPortName")->text(), "TCP Client");
-    EXPECT_EQ(Child<QLabel>(w, "lblState")->text(), "Connect");
-    EXPECT_EQ(Child<QLabel>(w, "lblAddress")->text(), QString("127.0.0.1:%1").arg(sim.tcpPort()));
-    EXPECT_TRUE(ReaderConnected(sim));
+    EXPECT_EQ(w->linkTooltip(), "TCP Connect");
+    EXPECT_EQ(label("lblPortName"), "TCP Client");
+    EXPECT_EQ(label("lblState"), "Connect");
+    EXPECT_EQ(label("lblAddress"), QString("127.0.0.1:%1").arg(sim.tcpPort()));
+    EXPECT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
 }
 
-TEST(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
+TEST_F(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
 {
     QTcpServer a, b;   // two free ports, released for the window to take
     ASSERT_TRUE(a.listen(QHostAddress::LocalHost, 0));
@@ -176,95 +184,77 @@ TEST(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
     const quint16 bar = a.serverPort(), bmp = b.serverPort();
     a.close();
     b.close();
-    QTemporaryDir dir;
-    const QString ini = WriteSettings(dir, "Interface=5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\nBARPORT=" +
-                                               QByteArray::number(bar) + "\nBMPPORT=" + QByteArray::number(bmp) + "\n");
-    AppState state;
-    Startup::PrepareSettings(state, ini, "/nonexistent/Veltrim.ini");
-    frmTerm w(state);
+    ASSERT_NO_FATAL_FAILURE(startFromSettings("Interface=5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\nBARPORT=" +
+                                              QByteArray::number(bar) + "\nBMPPORT=" + QByteArray::number(bmp) + "\n"));
     ASSERT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w.linkTooltip(), "TCP Server Opened");
-    EXPECT_FALSE(Child<QLineEdit>(w, "txtTxData")->isEnabled());
-    for (quint16 port : {bar, bmp}) {
+    EXPECT_EQ(w->linkTooltip(), "TCP Server Opened");
+    EXPECT_FALSE(Child<QLineEdit>(*w, "txtTxData")->isEnabled());
+    for (quint16 p : {bar, bmp}) {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
+        s.connectToHost(QHostAddress::LocalHost, p);
         EXPECT_TRUE(EventPump::waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }, 2000));
     }
 }
 
-TEST(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPanel)
+TEST_F(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPanel)
 {
-    ReaderSimulator sim;
     ASSERT_TRUE(sim.openPty());
-    const PtyPort port(sim, 12);
-    QTemporaryDir dir;
-    const QString ini = WriteSettings(dir, "Interface=0\nCOM=12\nFrame=9600,E,7,1.5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\n");
-    AppState state;
-    Startup::PrepareSettings(state, ini, "/nonexistent/Veltrim.ini");
-    frmTerm w(state);
+    port = std::make_unique<PtyPort>(sim, 12);
+    ASSERT_NO_FATAL_FAILURE(
+        startFromSettings("Interface=0\nCOM=12\nFrame=9600,E,7,1.5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\n"));
     EXPECT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w.linkTooltip(), "RS232C Connect COM12");
-    EXPECT_EQ(Child<QLabel>(w, "lblPortName")->text(), "COM12");
-    EXPECT_EQ(Child<QLabel>(w, "lblSpeed")->text(), "9600");
-    EXPECT_EQ(Child<QLabel>(w, "lblParity")->text(), "Even");
-    EXPECT_EQ(Child<QLabel>(w, "lblDataBits")->text(), "7");
-    EXPECT_EQ(Child<QLabel>(w, "lblStopBits")->text(), "1.5");
-    w.fncComm_Close();
-    EXPECT_EQ(w.linkTooltip(), "RS232C Disconnect COM12");
-    EXPECT_EQ(Child<QLabel>(w, "lblState")->text(), "Disconnect");
+    EXPECT_EQ(w->linkTooltip(), "RS232C Connect COM12");
+    EXPECT_EQ(label("lblPortName"), "COM12");
+    EXPECT_EQ(label("lblSpeed"), "9600");
+    EXPECT_EQ(label("lblParity"), "Even");
+    EXPECT_EQ(label("lblDataBits"), "7");
+    EXPECT_EQ(label("lblStopBits"), "1.5");
+    w->fncComm_Close();
+    EXPECT_EQ(w->linkTooltip(), "RS232C Disconnect COM12");
+    EXPECT_EQ(label("lblState"), "Disconnect");
 }
 
-TEST(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
+TEST_F(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
 {
-    ReaderSimulator sim;
-    ASSERT_TRUE(sim.listenTcp(0));
-    AppState state;
-    PointAtSimulatorTcp(state, sim);
-    frmTerm w(state);
-    ASSERT_TRUE(ReaderConnected(sim));
+    ASSERT_NO_FATAL_FAILURE(openTcp());
 
     // Hidden, the tool collects nothing.
     sim.sendToAll("ignored\r");
-    ASSERT_TRUE(WaitForText(w, "ignored"));
+    ASSERT_TRUE(waitForText("ignored"));
     EXPECT_TRUE(state.HexCaptureStream.isEmpty());
 
-    w.ShowHexTool();
+    w->ShowHexTool();
     sim.sendToAll(QByteArray("\x02" "ABC\x40", 5));   // STX "ABC" and its LRC
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.HexCaptureStream.size() == 5; }, 2000));
-    w.hexToolWindow().RunKey("##LRC##");
-    EXPECT_EQ(w.hexToolWindow().checker().resultText, "LRC(BCC) OK");
-    EXPECT_EQ(w.hexToolWindow().checker().ok, 1);
-    EXPECT_EQ(w.hexToolWindow().checker().buffer, QByteArray("\x02" "ABC\x40", 5));
+    frmHEX& hex = w->hexToolWindow();
+    hex.RunKey("##LRC##");
+    EXPECT_EQ(hex.checker().resultText, "LRC(BCC) OK");
+    EXPECT_EQ(hex.checker().ok, 1);
+    EXPECT_EQ(hex.checker().buffer, QByteArray("\x02" "ABC\x40", 5));
 
     // "##NAK##" goes to the reader at once.
     sim.clearLog();
-    w.hexToolWindow().RunKey("##NAK##");
+    hex.RunKey("##NAK##");
     EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x15'); }, 2000));
 }
 
-TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
+TEST_F(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
 {
-    ReaderSimulator sim;
-    ASSERT_TRUE(sim.listenTcp(0));
-    AppState state;
-    PointAtSimulatorTcp(state, sim);
-    frmTerm w(state);
-    ASSERT_TRUE(ReaderConnected(sim));
-
+    ASSERT_NO_FATAL_FAILURE(openTcp());
     QList<QByteArray> expected;
     for (int t = 0; t < 5; ++t) {
         state.settings.ModelFamily = t;
-        w.Activate();
-        auto& buttons = w.commandToolbars().model().buttons(t);
+        w->Activate();
+        auto& buttons = w->commandToolbars().model().buttons(t);
         for (int b = 0; b < static_cast<int>(buttons.size()); ++b) {
             const QString key = buttons[b].clickKey();
-            const bool reader = !key.isEmpty() && !key.startsWith("$$") && !key.startsWith("###") &&
-                                !key.endsWith("bps") && !CommandToolbarModel::setupKeys().contains(key) &&
-                                key != "SetupCancel" && key != "View Select";
+            const bool reader = !key.isEmpty() && !CommandDispatcher::isInternalKey(key) && !key.endsWith("bps") &&
+                                !CommandToolbarModel::setupKeys().contains(key) && key != "SetupCancel" &&
+                                key != "View Select";
             if (!reader)
                 continue;
             expected << key.toLatin1();
-            w.commandToolbars().clickButton(t, b);
+            w->commandToolbars().clickButton(t, b);
         }
     }
     ASSERT_FALSE(expected.isEmpty());
@@ -274,65 +264,46 @@ TEST(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
     EXPECT_TRUE(sim.rawReceived(ReaderSimulator::Link::Tcp).startsWith("\r" + expected.first() + "\r"));
 }
 
-TEST(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
+TEST_F(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
 {
-    ReaderSimulator sim;
-    ASSERT_TRUE(sim.openPty());
-    const PtyPort port(sim, 3);
-    AppState state;
-    state.settings.InterfaceKind = 0;
-    state.settings.ComPortNumber = 3;
-    state.settings.SerialSettings = "9600,E,7,1";
-    frmTerm w(state);
+    ASSERT_NO_FATAL_FAILURE(openPty(0, 3, "9600,E,7,1"));
     ASSERT_EQ(state.LinkState, "OK");
-    w.ClickCommandMenu("115200bps");
+    w->ClickCommandMenu("115200bps");
     EXPECT_EQ(state.settings.SerialSettings, "115200,E,7,1");
     EXPECT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w.link().comRS232C()->settings(), "115200,E,7,1");
-    EXPECT_TRUE(Child<QAction>(w, "mnu115k")->isChecked());
-    Type(w, "?ver");
-    EXPECT_TRUE(WaitForText(w, "Sys"));
+    EXPECT_EQ(w->link().comRS232C()->settings(), "115200,E,7,1");
+    EXPECT_TRUE(Child<QAction>(*w, "mnu115k")->isChecked());
+    type("?ver");
+    EXPECT_TRUE(waitForText("Sys"));
 }
 
-TEST(WindowAgainstSimulator, UsbFixedPortOverAPseudoTerminal)
+TEST_F(WindowAgainstSimulator, UsbFixedPortOverAPseudoTerminal)
 {
-    ReaderSimulator sim;
-    ASSERT_TRUE(sim.openPty());
-    const PtyPort port(sim, 40);
-    AppState state;
-    state.settings.InterfaceKind = 1;
-    state.settings.ComPortNumber = 40;
-    state.settings.JapaneseSystem = 0;
-    frmTerm w(state);
+    ASSERT_NO_FATAL_FAILURE(openPty(1, 40));
     EXPECT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w.linkTooltip(), "USB Connect COM40");
-    Type(w, "?ver");
-    EXPECT_TRUE(WaitForText(w, "?ver\nReaderSim SysVer"));   // the echo, then the reply
-    w.fncComm_Close();
-    EXPECT_EQ(w.linkTooltip(), "USB Disconnect COM40");
-    EXPECT_EQ(Child<QLabel>(w, "lblState")->text(), "Disconnect");
+    EXPECT_EQ(w->linkTooltip(), "USB Connect COM40");
+    type("?ver");
+    EXPECT_TRUE(waitForText("?ver\nReaderSim SysVer"));   // the echo, then the reply
+    w->fncComm_Close();
+    EXPECT_EQ(w->linkTooltip(), "USB Disconnect COM40");
+    EXPECT_EQ(label("lblState"), "Disconnect");
 }
 
-TEST(WindowAgainstSimulator, ControlBytesNulAndReplyCaptureOverTcp)
+TEST_F(WindowAgainstSimulator, ControlBytesNulAndReplyCaptureOverTcp)
 {
-    ReaderSimulator sim;
-    ASSERT_TRUE(sim.listenTcp(0));
-    AppState state;
-    PointAtSimulatorTcp(state, sim);
-    frmTerm w(state);
-    ASSERT_TRUE(ReaderConnected(sim));
+    ASSERT_NO_FATAL_FAILURE(openTcp());
 
     // 02 41 42 03 1B 06 00 7F 0D: tags in the control-code view, no NUL in the plain view.
-    Type(w, "SIM:CTRL");
-    ASSERT_TRUE(EventPump::waitUntil([&] { return w.views().rtfRxData->toPlainText().contains("[7F]"); }, 3000));
-    EXPECT_TRUE(w.views().rtfRxData->toPlainText().contains("[02]AB[03][1B][06][00][7F]"));
-    EXPECT_FALSE(w.views().txtRxData->toPlainText().contains(QChar(0)));
+    type("SIM:CTRL");
+    ASSERT_TRUE(waitForControlView("[7F]"));
+    EXPECT_TRUE(w->views().rtfRxData->toPlainText().contains("[02]AB[03][1B][06][00][7F]"));
+    EXPECT_FALSE(w->views().txtRxData->toPlainText().contains(QChar(0)));
 
     // While a program operation collects replies nothing is shown.
-    const QString shown = w.views().txtRxData->toPlainText();
+    const QString shown = w->views().txtRxData->toPlainText();
     state.ReplyCapture = 1;
-    w.ClickCommandMenu("?ver");
+    w->ClickCommandMenu("?ver");
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.CapturedReplies.contains("Sys"); }, 3000));
-    EXPECT_EQ(w.views().txtRxData->toPlainText(), shown);
+    EXPECT_EQ(w->views().txtRxData->toPlainText(), shown);
     state.ReplyCapture = 0;
 }
