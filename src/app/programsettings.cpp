@@ -144,8 +144,10 @@ void ApplySettingsLine(const QByteArray& rawLine, ProgramSettings& s)
     else if (key == QLatin1String("Frame")) s.SerialSettings = value;
     else if (key == QLatin1String("Flow")) s.FlowControl = FlowFromText(value);
     else if (key == QLatin1String("USBcompat")) {
-        if (SettingsWholeNumber(value, n))
-            s.ImageBlockSize = (n == 0) ? 1280 : 128;
+        // Only a zero turns the small blocks off; any other value, words and an empty value
+        // included, asks for them.
+        const bool zero = SettingsWholeNumber(value, n) && n == 0;
+        s.ImageBlockSize = zero ? 1280 : 128;
     }
     else if (key == QLatin1String("TCPADDR")) s.TcpRemoteAddress = value;
     else if (key == QLatin1String("TCPPORT")) SetNonNegative(value, s.TcpRemotePort);

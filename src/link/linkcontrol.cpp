@@ -61,7 +61,7 @@ QString LocalIPv4()
 }
 
 // "TCP [host:port]" and the like: the window title while a client link is chosen.
-QString linkTitle(const QString& kind, const QString& host, quint16 port)
+QString linkTitle(const QString& kind, const QString& host, int port)
 {
     return kind + QStringLiteral(" [") + host + u':' + QString::number(port) + u']';
 }
@@ -124,11 +124,15 @@ void LinkControl::loadParameters()
         p->setHandshaking(s.FlowControl);
     }
     tcpRemoteHost = s.TcpRemoteAddress;
-    tcpRemotePort = static_cast<quint16>(std::clamp(s.TcpRemotePort, 0, 65535));
+    tcpRemotePort = s.TcpRemotePort;
     udpRemoteHost = s.UdpRemoteAddress;
-    barcodePort = static_cast<quint16>(std::clamp(s.BarcodeServerPort, 0, 65535));
-    imagePort = static_cast<quint16>(std::clamp(s.ImageServerPort, 0, 65535));
+    barcodePort = s.BarcodeServerPort;
+    imagePort = s.ImageServerPort;
 }
+
+namespace {
+bool IsPortNumber(int port) { return port >= 0 && port <= 65535; }
+} // namespace
 
 bool LinkControl::anyImageTransferBusy() const
 {
@@ -338,7 +342,8 @@ void LinkControl::fncTCPC_Open()
     m_state.ImageTransferBusy[TCP] = false;
 
     m_tmrTCP.start(1500);
-    m_tcp->connectToHost(NormaliseDottedAddress(tcpRemoteHost), tcpRemotePort);
+    if (IsPortNumber(tcpRemotePort))
+        m_tcp->connectToHost(NormaliseDottedAddress(tcpRemoteHost), static_cast<quint16>(tcpRemotePort));
     while (!m_state.TcpConnected) {
         EventPump::pump();
         if (!m_tmrTCP.isActive() || m_tcp->state() == QAbstractSocket::UnconnectedState)
@@ -378,7 +383,8 @@ void LinkControl::fncUDP_Open()
         m_udp->abort();
     m_state.TcpConnected = false;
     UdpTargetHost = udpRemoteHost;
-    if (m_udp->bind(QHostAddress::AnyIPv4, 0) && m_udp->state() == QAbstractSocket::BoundState) {
+    if (IsPortNumber(udpRemotePort) && m_udp->bind(QHostAddress::AnyIPv4, 0)
+        && m_udp->state() == QAbstractSocket::BoundState) {
         ShowLinkState(1, QStringLiteral("UDP Connect"));
     } else {
         m_udp->abort();
@@ -408,9 +414,10 @@ void LinkControl::fncTCPS_Open()
     m_bar->close();
     m_bmp->close();
     showServerCaptions();
-    if (barcodePort == imagePort && barcodePort != 0) {
+    if ((barcodePort == imagePort && barcodePort != 0) || !IsPortNumber(barcodePort) || !IsPortNumber(imagePort)) {
         ShowLinkState(0, QStringLiteral("TCP Server Closed"));
-    } else if (m_bar->listen(QHostAddress::Any, barcodePort) && m_bmp->listen(QHostAddress::Any, imagePort)) {
+    } else if (m_bar->listen(QHostAddress::Any, static_cast<quint16>(barcodePort))
+               && m_bmp->listen(QHostAddress::Any, static_cast<quint16>(imagePort))) {
         showServerCaptions();
         ShowLinkState(1, QStringLiteral("TCP Server Opened"));
     } else {

@@ -84,13 +84,15 @@ public:
     SerialPort* currentSerial() const;
 
     // Endpoint parameters (loaded from the settings at window load, edited by the dialog).
+    // Ports are kept as given: one outside 0-65535 makes the open fail, it is never bent
+    // into range (only the dialog's boxes limit what is typed).
     QString tcpRemoteHost;
-    quint16 tcpRemotePort = 0;
+    int tcpRemotePort = 0;
     QString udpRemoteHost;
-    quint16 udpRemotePort = 49460;
+    int udpRemotePort = 49460;
     QString UdpTargetHost;
-    quint16 barcodePort = 0;
-    quint16 imagePort = 0;
+    int barcodePort = 0;
+    int imagePort = 0;
     // Server connection limits (1-64) and idle time-outs of the accepted connections; the
     // properties dialog edits them, the servers read them when they accept.
     int barcodeMaxConnections = 64;

@@ -2,6 +2,7 @@
 
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 #include <QFileInfo>
 
@@ -109,7 +110,7 @@ void QtSerialPort::applyFrame(const SerialFrame& frame, bool ignoreFailures)
 
 void QtSerialPort::applyHandshaking(bool ignoreFailures)
 {
-    // QSerialPort has no combined mode; RTS/CTS is the one that protects the data.
+    // QSerialPort has no combined mode: it sets RTS/CTS, and XON/XOFF goes on top of it.
     static const QSerialPort::FlowControl modes[] = {
         QSerialPort::NoFlowControl, QSerialPort::SoftwareControl,
         QSerialPort::HardwareControl, QSerialPort::HardwareControl};
@@ -118,6 +119,21 @@ void QtSerialPort::applyHandshaking(bool ignoreFailures)
     m_quietErrors = false;
     if (ignoreFailures)
         m_port.clearError();
+    if (m_handshaking == 3 && m_port.isOpen())
+        addSoftwareFlowControl();
+}
+
+bool QtSerialPort::addSoftwareFlowControl()
+{
+    // QSerialPort changes only the bits of the setting it is given and reads the rest back
+    // from the device, so these stay when the frame changes later.
+    const int fd = static_cast<int>(m_port.handle());
+    termios tio {};
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
+        return false;
+    // The same flags as QSerialPort's own XON/XOFF mode.
+    tio.c_iflag |= IXON | IXOFF | IXANY;
+    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 bool QtSerialPort::open(QString* error)
@@ -162,6 +178,8 @@ bool QtSerialPort::open(QString* error)
     if (m_pty) {
         applyFrame(frame, true);
         applyHandshaking(true);
+    } else if (m_handshaking == 3) {
+        addSoftwareFlowControl();   // QSerialPort applied only its part while opening
     }
     // Outputs as last asked for; a pty has none and keeps only our record of them.
     m_quietErrors = m_pty;

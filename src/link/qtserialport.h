@@ -57,6 +57,7 @@ public:
 private:
     void applyFrame(const SerialFrame& frame, bool ignoreFailures);
     void applyHandshaking(bool ignoreFailures);
+    bool addSoftwareFlowControl();
     void onError(QSerialPort::SerialPortError error);
     void handleLoss();
     void pollLines();

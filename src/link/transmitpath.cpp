@@ -49,7 +49,7 @@ void TransmitPath::write(const QByteArray& bytes, bool wait)
         m_link.udpRemoteHost = m_link.UdpTargetHost;
         const QHostAddress to = ResolveHost(m_link.UdpTargetHost);
         if (!to.isNull())
-            udp->writeDatagram(bytes, to, m_link.udpRemotePort);
+            udp->writeDatagram(bytes, to, static_cast<quint16>(m_link.udpRemotePort));
         return;
     }
     case 3: {

@@ -98,6 +98,31 @@ TEST(SettingsFile, IntegerKeys)
     }
 }
 
+TEST(SettingsFile, UsbCompatIsOffOnlyForZero)
+{
+    struct Case { const char* line; int32_t blockSize; };
+    const Case cases[] = {
+        {"USBcompat=0", 1280},
+        {"USBcompat= 0 ; off", 1280},
+        {"USBcompat=00", 1280},
+        {"USBcompat=-0", 1280},
+        {"USBcompat=1", 128},
+        {"USBcompat=2", 128},
+        {"USBcompat=yes", 128},
+        {"USBcompat=on", 128},
+        {"USBcompat=off", 128},       // a word is not a zero
+        {"USBcompat=", 128},          // nor is an empty value
+        {"USBcompat=\"\"", 128},
+        {"USBcompat=0x0", 128},
+    };
+    for (const auto& c : cases) {
+        const ProgramSettings s = Load(QByteArray(c.line) + "\r\n");
+        EXPECT_EQ(s.ImageBlockSize, c.blockSize) << c.line;
+    }
+    // A later zero turns the small blocks off again.
+    EXPECT_EQ(Load("USBcompat=yes\r\nUSBcompat=0\r\n").ImageBlockSize, 1280);
+}
+
 TEST(SettingsFile, TextKeysCommentsAndQuotes)
 {
     const ProgramSettings s = Load(

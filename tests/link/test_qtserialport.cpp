@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +85,44 @@ TEST_F(QtSerialPortPty, AnyFrameOpensOnAPty)
             EXPECT_FALSE(port.isOpen());
         }
     }
+}
+
+TEST_F(QtSerialPortPty, HandshakingReachesTheLine)
+{
+    // The line's settings as the device sees them (the pty's termios, read from a second
+    // handle on it).
+    auto lineFlags = [&] {
+        termios tio {};
+        const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::tcgetattr(fd, &tio), 0);
+        ::close(fd);
+        return tio;
+    };
+    struct Case { int handshaking; bool xon; bool rtscts; };
+    const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1"), c.handshaking));
+        termios tio = lineFlags();
+        EXPECT_EQ((tio.c_iflag & IXON) != 0, c.xon) << "Flow=" << c.handshaking;
+        EXPECT_EQ((tio.c_iflag & IXOFF) != 0, c.xon) << "Flow=" << c.handshaking;
+        EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, c.rtscts) << "Flow=" << c.handshaking;
+
+        // A new frame on the open port keeps both kinds of handshaking.
+        ASSERT_TRUE(port.setSettings(QStringLiteral("19200,N,8,1")));
+        tio = lineFlags();
+        EXPECT_EQ((tio.c_iflag & IXON) != 0, c.xon) << "Flow=" << c.handshaking << " after a new frame";
+        EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, c.rtscts) << "Flow=" << c.handshaking << " after a new frame";
+        port.close();
+    }
+
+    // Switched on an open port as well.
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1"), 0));
+    port.setHandshaking(3);
+    const termios tio = lineFlags();
+    EXPECT_NE(tio.c_iflag & IXON, 0u);
+    EXPECT_NE(tio.c_iflag & IXOFF, 0u);
+    EXPECT_NE(tio.c_cflag & CRTSCTS, 0u);
 }
 
 TEST_F(QtSerialPortPty, ModemLinesOfAPty)

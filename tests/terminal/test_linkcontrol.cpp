@@ -233,3 +233,53 @@ TEST_F(LinkFixture, SetupMenuKindsAndSpeedChange)
     EXPECT_FALSE(rs->dtr());
     link->clickLamp(0);   // DSR is an input: nothing happens
 }
+
+TEST_F(LinkFixture, PortsAboveTheRangeFailToOpenInsteadOfBeingBent)
+{
+    state.settings.TcpRemoteAddress = "127.0.0.1";
+    state.settings.TcpRemotePort = 70000;
+    state.settings.UdpRemoteAddress = "127.0.0.1";
+    make();
+
+    // A listener on the highest port would be reached by a port bent into range.
+    QTcpServer highest;
+    const bool holdsHighest = highest.listen(QHostAddress::LocalHost, 65535);
+    state.settings.InterfaceKind = 3;
+    link->fncTCPC_Open();
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(view.pictures, 0);
+    EXPECT_EQ(view.tooltip, "TCP Disconnect");
+    EXPECT_EQ(view.title, "TCP [127.0.0.1:70000]");
+    if (holdsHighest) {
+        EventPump::sleepMs(50);
+        EXPECT_FALSE(highest.hasPendingConnections());
+    }
+    highest.close();
+
+    state.settings.InterfaceKind = 4;
+    link->udpRemotePort = 65536;
+    link->fncUDP_Open();
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_EQ(view.tooltip, "UDP Disconnect");
+
+    struct Case { int barcode, image; const char* barcodeCaption; const char* imageCaption; };
+    const Case cases[] = {
+        {70000, 0, "Barcode (70000)", "Image (0)"},
+        {0, 70000, "Barcode (0)", "Image (70000)"},
+        {65536, 0, "Barcode (65536)", "Image (0)"},
+    };
+    state.settings.InterfaceKind = 5;
+    for (const auto& c : cases) {
+        state.settings.BarcodeServerPort = c.barcode;
+        state.settings.ImageServerPort = c.image;
+        link->loadParameters();
+        link->fncTCPS_Open();
+        EXPECT_EQ(state.LinkState, "NG") << c.barcode << ' ' << c.image;
+        EXPECT_EQ(view.pictures, 0);
+        EXPECT_EQ(view.tooltip, "TCP Server Closed");
+        EXPECT_FALSE(link->wsBAR0()->isListening());
+        EXPECT_FALSE(link->wsBMP0()->isListening());
+        EXPECT_EQ(view.barcodeCaption, c.barcodeCaption);
+        EXPECT_EQ(view.imageCaption, c.imageCaption);
+    }
+}
