@@ -21,7 +21,7 @@ bool HiddenInPlainView(char16_t u)
 
 QString DrawnInPlainView(const QString& shown)
 {
-    // Most text has no such characters; leave it untouched (and unshared) then.
+    // Most text has no such characters; hand it on without a copy then.
     const auto first = std::find_if(shown.cbegin(), shown.cend(), [](QChar c) { return HiddenInPlainView(c.unicode()); });
     if (first == shown.cend())
         return shown;
