@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "link/comports.h"
+#include "transfer/transferservice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,6 +157,8 @@ QString LinkControl::executableTitle() const
 
 void LinkControl::fncComm_Open()
 {
+    // Opening waits for the port finder and the reader's lines while pumping events.
+    const OperationHold hold(m_state);
     switch (m_state.settings.InterfaceKind) {
     case 5: fncTCPS_Open(); break;
     case 4: fncUDP_Open(); break;
@@ -168,6 +171,8 @@ void LinkControl::fncComm_Open()
 
 void LinkControl::fncComm_Close()
 {
+    // Closing TCP waits for the output to drain while pumping events.
+    const OperationHold hold(m_state);
     switch (m_state.settings.InterfaceKind) {
     case 5: fncTCPS_Close(); break;
     case 4: fncUDP_Close(); break;

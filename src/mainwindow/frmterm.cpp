@@ -93,21 +93,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     setWindowTitle(m_appTitle);
     resize(1240, 780);
 
-    if (!rs232c)
-        rs232c = std::make_unique<QtSerialPort>();
-    if (!usb)
-        usb = std::make_unique<QtSerialPort>();
-    rs232c->setObjectName(QStringLiteral("comRS232C"));
-    usb->setObjectName(QStringLiteral("comUSB"));
-
-    m_state.HexCaptureStream.clear();
-    ResetPictureStores(m_state);
-    m_state.HeaderText = "\r";
-    m_state.TerminatorText = "\r";
-    m_state.ReplyCapture = 0;
-    m_state.TcpConnected = false;
-    m_state.TcpSendDone = true;
-
+    resetSharedState();
     m_transfers = new TransferService(m_state, this);
     m_drops = new FileDropFilter(this);
     buildMenus();
@@ -120,26 +106,16 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     outer->addWidget(picCmd);
     buildTerminal();
     outer->addWidget(picTerm, 1);
-    picHelp = new QLabel(QString::fromLatin1(kHelpLine1) + u'\n' + QString::fromLatin1(kHelpLine2), central);
-    picHelp->setObjectName(QStringLiteral("picHelp"));
-    QFont mono(QStringLiteral("Monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    picHelp->setFont(mono);
-    picHelp->setStyleSheet(QStringLiteral("background: #ffffe0; border: 1px solid gray;"));
-    picHelp->hide();
+    buildHelpStrip();
     outer->addWidget(picHelp);
 
+    if (!rs232c)
+        rs232c = std::make_unique<QtSerialPort>();
+    if (!usb)
+        usb = std::make_unique<QtSerialPort>();
+    rs232c->setObjectName(QStringLiteral("comRS232C"));
+    usb->setObjectName(QStringLiteral("comUSB"));
     m_link = std::make_unique<LinkControl>(m_state, *this, std::move(rs232c), std::move(usb));
-    auto finder = std::make_shared<PortscoutClient>();
-    m_link->setPortFinder([finder](int after, QString* error) {
-        const auto r = finder->Portscout(after);
-        if (!r) {
-            if (error)
-                *error = finder->errorString();
-            return -1;
-        }
-        return *r;
-    });
     m_tx = std::make_unique<TransmitPath>(m_state, *m_link, [this](const QString& t) { m_views->showBoth(t); });
     logFile = new LogFile(CodePage::forSystem(m_state.settings.JapaneseSystem), LogFile::standardUi(this), this);
     m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *this, &toolbars->model());
@@ -149,6 +125,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     hexTool->hide();
 
     wireComponents();
+    wireTerminalParts();
+    wireLogAndTransfers();
     wireLink();
     registerKeys();
     watchPowerResume();
@@ -165,7 +143,29 @@ frmTerm::~frmTerm()
     qApp->removeEventFilter(this);
 }
 
+void frmTerm::resetSharedState()
+{
+    m_state.HexCaptureStream.clear();
+    ResetPictureStores(m_state);
+    m_state.HeaderText = "\r";
+    m_state.TerminatorText = "\r";
+    m_state.ReplyCapture = 0;
+    m_state.TcpConnected = false;
+    m_state.TcpSendDone = true;
+}
+
 // ---------------------------------------------------------------- building
+
+void frmTerm::buildHelpStrip()
+{
+    picHelp = new QLabel(QString::fromLatin1(kHelpLine1) + u'\n' + QString::fromLatin1(kHelpLine2), this);
+    picHelp->setObjectName(QStringLiteral("picHelp"));
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    picHelp->setFont(mono);
+    picHelp->setStyleSheet(QStringLiteral("background: #ffffe0; border: 1px solid gray;"));
+    picHelp->hide();
+}
 
 void frmTerm::buildMenus()
 {
@@ -471,6 +471,11 @@ void frmTerm::buildTextPanel()
         txtSubData->setToolTip(item->text(0));
     });
 
+    buildTransmitParts(text);
+}
+
+void frmTerm::buildTransmitParts(QVBoxLayout* text)
+{
     m_transmit = new TransmitRow(m_state, picAsciiText);
     m_transmit->watchDrops(*m_drops);
     picImageCount = new ImageCounter(m_state.MultiCounter, m_transmit);
@@ -565,6 +570,10 @@ void frmTerm::wireComponents()
         Activate();
     });
 
+}
+
+void frmTerm::wireTerminalParts()
+{
     connect(picComm, &LinkIcon::pressed, this, [this] { setLinkPictures(-1); });
     connect(picComm, &LinkIcon::clicked, this, &frmTerm::linkIconClicked);
     connect(picComm, &LinkIcon::doubleClicked, this, &frmTerm::linkIconDoubleClicked);
@@ -594,6 +603,10 @@ void frmTerm::wireComponents()
             picLine0->setVisible(picLine0->isHidden());
     });
 
+}
+
+void frmTerm::wireLogAndTransfers()
+{
     // The log: caption suffix, menu check and toolbar buttons follow it.
     m_views->logWriter = [this](const QString& shown) { logFile->write(shown); };
     connect(logFile, &LogFile::captionSuffixChanged, this, [this](const QString& suffix) {
@@ -634,6 +647,17 @@ void frmTerm::registerKeys()
 
 void frmTerm::wireLink()
 {
+    auto finder = std::make_shared<PortscoutClient>();
+    m_link->setPortFinder([finder](int after, QString* error) {
+        const auto r = finder->Portscout(after);
+        if (!r) {
+            if (error)
+                *error = finder->errorString();
+            return -1;
+        }
+        return *r;
+    });
+
     RxHooks hooks;
     hooks.showRtf = [this](const QString& t) { m_views->ShowRtfData(t); };
     hooks.showTxt = [this](const QString& t) { m_views->ShowTxtData(t); };

@@ -31,6 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
+class QVBoxLayout;
 class ReceivePath;
 class RxViews;
 class TransferService;
@@ -135,6 +136,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void resetSharedState();
     void buildMenus();
     void buildFileAndViewMenus();
     void buildSetupMenu();
@@ -145,10 +147,14 @@ private:
     void buildLampPanel();
     void buildTerminal();
     void buildTextPanel();
+    void buildTransmitParts(QVBoxLayout* text);
+    void buildHelpStrip();
     void buildImagePanel();
     void buildBottomStrip(QLayout* layout);
     void wireLink();
     void wireComponents();
+    void wireTerminalParts();
+    void wireLogAndTransfers();
     void registerKeys();
     void applyStartState();
     void watchPowerResume();
