@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/eventpump.h"
+#include "image/readerserver.h"
 #include "link/comports.h"
 #include "transfer/transferservice.h"
 
@@ -11,7 +12,6 @@
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -79,10 +79,10 @@ LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<Serial
     m_tcp->setReadBufferSize(32 * 1024);
     m_udp = new QUdpSocket(this);
     m_udp->setProxy(QNetworkProxy::NoProxy);
-    m_bar = new QTcpServer(this);
-    m_bar->setProxy(QNetworkProxy::NoProxy);
-    m_bmp = new QTcpServer(this);
-    m_bmp->setProxy(QNetworkProxy::NoProxy);
+    m_bar = new ReaderServer(this);
+    m_bar->setObjectName(QStringLiteral("wsBAR0"));
+    m_bmp = new ReaderServer(this);
+    m_bmp->setObjectName(QStringLiteral("wsBMP0"));
     m_tmrTCP.setSingleShot(true);
     m_tmrTCP.setObjectName(QStringLiteral("tmrTCP"));
 
@@ -421,8 +421,7 @@ void LinkControl::fncTCPS_Open()
     showServerCaptions();
     if ((barcodePort == imagePort && barcodePort != 0) || !IsPortNumber(barcodePort) || !IsPortNumber(imagePort)) {
         ShowLinkState(0, QStringLiteral("TCP Server Closed"));
-    } else if (m_bar->listen(QHostAddress::Any, static_cast<quint16>(barcodePort))
-               && m_bmp->listen(QHostAddress::Any, static_cast<quint16>(imagePort))) {
+    } else if (startServers()) {
         showServerCaptions();
         ShowLinkState(1, QStringLiteral("TCP Server Opened"));
     } else {
@@ -441,16 +440,18 @@ void LinkControl::fncTCPS_Close()
     ShowLinkState(0, QStringLiteral("TCP Server Closed"));
     m_bar->close();
     m_bmp->close();
-    // Connections accepted by the servers belong to them; closing the servers ends them too.
-    for (QTcpServer* server : {m_bar, m_bmp}) {
-        for (QTcpSocket* s : server->findChildren<QTcpSocket*>()) {
-            s->abort();
-            s->deleteLater();
-        }
-    }
     showServerCaptions();
     ShowPortInfo(5);
     m_view.setAppTitle(executableTitle());
+}
+
+bool LinkControl::startServers()
+{
+    // Limits and idle times apply to the connections accepted from now on.
+    m_bar->setLimits(barcodeMaxConnections, barcodeTimeoutOn ? barcodeTimeoutMs : 0);
+    m_bmp->setLimits(imageMaxConnections, imageTimeoutOn ? imageTimeoutMs : 0);
+    return m_bar->listen(QHostAddress::Any, static_cast<quint16>(barcodePort)) &&
+           m_bmp->listen(QHostAddress::Any, static_cast<quint16>(imagePort));
 }
 
 void LinkControl::abortTcpQuietly()

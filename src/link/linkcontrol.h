@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QTcpServer;
+class ReaderServer;
 class QTcpSocket;
 class QUdpSocket;
 struct AppState;
@@ -77,8 +77,9 @@ public:
     SerialPort* comUSB() const { return m_usb.get(); }
     QTcpSocket* wsTCP() const { return m_tcp; }
     QUdpSocket* wsUDP() const { return m_udp; }
-    QTcpServer* wsBAR0() const { return m_bar; }
-    QTcpServer* wsBMP0() const { return m_bmp; }
+    // The barcode and image servers: started and stopped here, served by their own objects.
+    ReaderServer* wsBAR0() const { return m_bar; }
+    ReaderServer* wsBMP0() const { return m_bmp; }
 
     // The serial endpoint of the current kind, or null for network kinds.
     SerialPort* currentSerial() const;
@@ -148,6 +149,7 @@ private:
     void closeSerial(SerialPort& port);
     void onSocketError(bool isTcp);
     void showServerCaptions();
+    bool startServers();
     void abortTcpQuietly();
 
     AppState& m_state;
@@ -156,8 +158,8 @@ private:
     std::unique_ptr<SerialPort> m_usb;
     QTcpSocket* m_tcp = nullptr;
     QUdpSocket* m_udp = nullptr;
-    QTcpServer* m_bar = nullptr;
-    QTcpServer* m_bmp = nullptr;
+    ReaderServer* m_bar = nullptr;
+    ReaderServer* m_bmp = nullptr;
     QTimer m_tmrTCP;
     PortFinder m_portFinder;
     bool m_closingTcp = false;

@@ -1,9 +1,7 @@
-#include "fakelinkview.h"
+#include "fakelink.h"
 
-#include "app/appstate.h"
 #include "app/eventpump.h"
-#include "link/fakeserialport.h"
-#include "link/linkcontrol.h"
+#include "image/readerserver.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,21 +10,8 @@
 
 namespace {
 
-struct LinkFixture : ::testing::Test {
-    AppState state;
-    FakeLinkView view;
-    FakeSerialPort* rs = nullptr;
-    FakeSerialPort* usb = nullptr;
-    std::unique_ptr<LinkControl> link;
-
-    void make()
-    {
-        auto r = std::make_unique<FakeSerialPort>();
-        auto u = std::make_unique<FakeSerialPort>();
-        rs = r.get();
-        usb = u.get();
-        link = std::make_unique<LinkControl>(state, view, std::move(r), std::move(u));
-    }
+struct LinkFixture : ::testing::Test, FakeLink {
+    void make() { makeLink(); }
 };
 
 } // namespace
@@ -207,6 +192,34 @@ TEST_F(LinkFixture, UdpAndServersOpenOnLoopback)
     EXPECT_EQ(view.tooltip, "TCP Server Closed");
     EXPECT_FALSE(link->wsBAR0()->isListening());
     EXPECT_EQ(view.barcodeCaption, "Barcode (27120)");
+}
+
+TEST_F(LinkFixture, ServersTakeTheDialogsLimitsAndEndTheirConnectionsOnClose)
+{
+    state.settings.InterfaceKind = 5;
+    make();
+    link->barcodePort = 0;
+    link->imagePort = 0;
+    link->barcodeMaxConnections = 1;
+    link->imageTimeoutOn = true;
+    link->imageTimeoutMs = 100;
+    link->fncTCPS_Open();
+    ASSERT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(link->wsBAR0()->maxConnections(), 1);
+
+    // Loopback readers: one barcode reader is allowed, the second is turned away.
+    QTcpSocket first, second, picture;
+    first.connectToHost(QHostAddress::LocalHost, link->wsBAR0()->serverPort());
+    ASSERT_TRUE(EventPump::waitUntil([&] { return link->wsBAR0()->connections().size() == 1; }, 3000));
+    second.connectToHost(QHostAddress::LocalHost, link->wsBAR0()->serverPort());
+    EXPECT_TRUE(EventPump::waitUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    // The image server's idle time-out ends a quiet reader.
+    picture.connectToHost(QHostAddress::LocalHost, link->wsBMP0()->serverPort());
+    EXPECT_TRUE(EventPump::waitUntil([&] { return picture.state() == QAbstractSocket::UnconnectedState; }, 3000));
+
+    link->fncTCPS_Close();
+    EXPECT_TRUE(link->wsBAR0()->connections().isEmpty());
+    EXPECT_TRUE(EventPump::waitUntil([&] { return first.state() == QAbstractSocket::UnconnectedState; }, 3000));
 }
 
 TEST_F(LinkFixture, SetupMenuKindsAndSpeedChange)
