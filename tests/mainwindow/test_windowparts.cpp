@@ -1,12 +1,27 @@
+#include "children.h"
+
 #include "app/appstate.h"
+#include "app/eventpump.h"
+#include "mainwindow/controlcharpanel.h"
 #include "mainwindow/droprouter.h"
 #include "mainwindow/functionkeys.h"
 #include "mainwindow/hexboxes.h"
+#include "mainwindow/linkicon.h"
+#include "mainwindow/provisioningpanel.h"
+#include "mainwindow/readerlist.h"
+#include "mainwindow/transmitrow.h"
 #include "transfer/transferservice.h"
 
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 TEST(FunctionKeyTable, EachKeyAndModifierPairHasOneAction)
@@ -137,4 +152,139 @@ TEST(TransferServiceScope, EveryWayOutUnlocksOnce)
     EXPECT_FALSE(service.running());
     EXPECT_EQ(locks.size(), 4);
     EXPECT_EQ(control.OperationDepth, 0);
+}
+
+// ---------------------------------------------------------------- components on their own
+
+TEST(TransmitRowPart, SendsTextOrHexAndKeepsTheFramingOfTheLink)
+{
+    LinkFlags link;
+    TransmitRow row(link, nullptr);
+    QStringList commands;
+    QByteArray bytes;
+    QObject::connect(&row, &TransmitRow::commandEntered, [&](const QString& t) { commands << t; });
+    QObject::connect(&row, &TransmitRow::byteEntered, [&](char b) { bytes += b; });
+    auto* box = Child<QLineEdit>(row, "txtTxData");
+
+    QTest::keyClicks(box, "?ver");
+    QTest::keyClick(box, Qt::Key_Return);
+    row.setText("?ver");
+    row.SubmitTransmitBox();   // the same text twice is one history entry
+    EXPECT_EQ(commands, QStringList({"?ver", "?ver"}));
+    EXPECT_EQ(Child<QComboBox>(row, "cboTxData")->count(), 1);
+    EXPECT_TRUE(row.text().isEmpty());
+
+    Child<QToolButton>(row, "cmdTxASCII")->click();
+    ASSERT_TRUE(row.hexMode());
+    QTest::keyClicks(box, "02 4g1");
+    EXPECT_EQ(row.text(), "0241");
+    row.SubmitTransmitBox();
+    EXPECT_EQ(bytes, QByteArray("\x02" "A"));
+
+    // The Setup menu's presets and the boxes write the link's framing bytes.
+    row.terminatorPresetMenu()->actions().at(3)->trigger();   // CR LF
+    EXPECT_EQ(link.TerminatorText, QByteArray("\r\n"));
+    row.headerPresetMenu()->actions().at(0)->trigger();       // none
+    EXPECT_EQ(link.HeaderText, QByteArray());
+    auto* head = Child<QLineEdit>(row, "txtHead1");
+    head->setText("2");
+    row.FramingBoxLeft(head, true);
+    EXPECT_EQ(head->text(), "02");
+    EXPECT_EQ(link.HeaderText, QByteArray("\x02"));
+
+    // The servers disable the row; hidden while their list shows.
+    row.setServerMode(true, false);
+    EXPECT_FALSE(row.boxEnabled());
+    EXPECT_TRUE(box->isHidden());
+}
+
+TEST(ControlCharPanelPart, SendsTheChosenControlCharacterAndTheFixedOnes)
+{
+    ControlCharPanel panel(nullptr);
+    QByteArray sent;
+    QObject::connect(&panel, &ControlCharPanel::byteToSend, [&](char b) { sent += b; });
+    Child<QPushButton>(panel, "cmdChar")->click();            // 03 to start with
+    Child<QComboBox>(panel, "cboChar")->setCurrentIndex(0x1B);
+    emit Child<QComboBox>(panel, "cboChar")->activated(0x1B);
+    Child<QPushButton>(panel, "cmdChar")->click();
+    auto* code = Child<QLineEdit>(panel, "txtChar");
+    code->setText("7");
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(code, &out);
+    EXPECT_EQ(code->text(), "07");
+    for (const char* name : {"cmdChar", "cmdNAK", "cmdACK", "cmdCAN"})
+        Child<QPushButton>(panel, name)->click();
+    EXPECT_EQ(sent, QByteArray("\x03\x1b\x07\x15\x06\x18"));
+
+    bool ack = false;
+    QObject::connect(&panel, &ControlCharPanel::ackToggled, [&](bool on) { ack = on; });
+    panel.setAckChecked(true);
+    EXPECT_TRUE(ack);
+    panel.setPacing(false, true);
+    EXPECT_FALSE(panel.delayChecked());
+    EXPECT_TRUE(panel.packedChecked());
+}
+
+TEST(ProvisioningPanelPart, EnterPicksTheReaderOtherKeysAreNamedFunctionKeysGoOn)
+{
+    ProvisioningPanel panel(nullptr);
+    panel.applyReply(3, "127.0.0.11",
+                     QStringLiteral("%1%2%3%4\r").arg(QString(16, u' '), QStringLiteral("27110"),
+                                                      QString(37, u' '), QStringLiteral("00-00-0B")));
+    auto* list = Child<ReaderList>(panel, "lvwZQIM7720NET");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    list->topLevelItem(0)->setSelected(true);
+    QStringList messages;
+    QList<int> functionKeys;
+    QObject::connect(&panel, &ProvisioningPanel::keyMessage, [&](const QString& m) { messages << m; });
+    QObject::connect(&panel, &ProvisioningPanel::functionKey, [&](int key, Qt::KeyboardModifiers) { functionKeys << key; });
+
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(Child<QLineEdit>(panel, "txtComm4")->text(), "127.0.0.11");
+    EXPECT_EQ(Child<QLineEdit>(panel, "txtComm5")->text(), "27110");
+    EXPECT_EQ(Child<QLabel>(panel, "lblProduct1")->text(), QString::fromUtf8("出荷時アドレスと通信します"));
+    QKeyEvent shiftA(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
+    QCoreApplication::sendEvent(list, &shiftA);
+    QTest::keyClick(list, Qt::Key_F5);
+    EXPECT_EQ(messages, QStringList({"KeyCode:65\rShift:1"}));
+    EXPECT_EQ(functionKeys, QList<int>({Qt::Key_F5}));
+}
+
+TEST(LinkIconPart, ASingleClickIsReportedAfterTheDoubleClickTimeAndADoubleClickOnce)
+{
+    TransferControl transfers;
+    QWidget plate;
+    LinkIcon icon(transfers, nullptr);
+    icon.addClickSource(&plate);
+    int pressed = 0, clicked = 0, doubled = 0;
+    QObject::connect(&icon, &LinkIcon::pressed, [&] { ++pressed; });
+    QObject::connect(&icon, &LinkIcon::clicked, [&] { ++clicked; });
+    QObject::connect(&icon, &LinkIcon::doubleClicked, [&] { ++doubled; });
+
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(clicked, 0);   // not yet: it may still become a double click
+    EXPECT_TRUE(EventPump::waitUntil([&] { return clicked == 1; }, 2000));
+
+    // Press, release, press, double click, release: one double click, no single click.
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    QTest::mouseDClick(&icon, Qt::LeftButton);
+    EventPump::sleepMs(LinkIcon::kDoubleClickMs + 100);
+    EXPECT_EQ(doubled, 1);
+    EXPECT_EQ(clicked, 1);
+
+    // The name plate clicks like the icon unless it is disabled; a picture transfer blocks both.
+    QTest::mouseClick(&plate, Qt::RightButton);
+    EXPECT_EQ(doubled, 2);
+    plate.setEnabled(false);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&plate, &press);
+    transfers.ImageTransferBusy[0] = true;
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EventPump::sleepMs(LinkIcon::kDoubleClickMs + 100);
+    EXPECT_EQ(pressed, 2);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(doubled, 2);
 }
