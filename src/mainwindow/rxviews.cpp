@@ -5,22 +5,30 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
-#include <utility>
+#include <algorithm>
 
 namespace {
 
-template <typename View>
-void CutIfFull(View* view)
+// The document keeps CR LF as one paragraph break.
+QString ForDocument(QString shown)
 {
-    // One cut per chunk is not enough when chunks are large (a flood read in one go), so cut
-    // until the view is back within its limit; positions are set directly, not walked.
-    QTextDocument* doc = view->document();
-    while (doc->characterCount() - 1 > RxText::kViewLimit) {
-        QTextCursor c(doc);
-        c.setPosition(RxText::kViewCut, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-    }
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+qsizetype HeldCharacters(const QTextDocument* doc) { return doc->characterCount() - 1; }
+
+// Drops the characters the cuts took. On its own, not in one edit with the insertion: the
+// layout then redoes only the first block instead of every block between the two ends.
+void DropLeading(QTextDocument* doc, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    QTextCursor c(doc);
+    c.setPosition(static_cast<int>(std::min(count, HeldCharacters(doc))), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
 }
 
 template <typename View>
@@ -31,6 +39,43 @@ void ScrollToEnd(View* view)
 }
 
 } // namespace
+
+void RxViews::Pending::cutBeforeChunk()
+{
+    // One cut per chunk is not enough when chunks are large (a flood read in one go), so cut
+    // until the view is back within its limit.
+    while (length > RxText::kViewLimit) {
+        length -= RxText::kViewCut;
+        drop += RxText::kViewCut;
+    }
+    // Cuts reaching past the drawn text eat into the text still waiting; that part never
+    // needs drawing, and a flood cannot pile up.
+    if (drop > drawn) {
+        text.remove(0, drop - drawn);
+        if (!red.isEmpty())
+            red.remove(0, drop - drawn);
+        drop = drawn;
+    }
+}
+
+void RxViews::Pending::append(const QString& docText, bool control)
+{
+    text += docText;
+    if (control || !red.isEmpty()) {
+        if (red.size() < text.size() - docText.size())
+            red.append(text.size() - docText.size() - red.size(), '\0');
+        red.append(docText.size(), control ? '\1' : '\0');
+    }
+    length += docText.size();
+}
+
+void RxViews::Pending::reset(qsizetype held)
+{
+    text.clear();
+    red.clear();
+    drawn = length = held;
+    drop = 0;
+}
 
 RxViews::RxViews(QWidget* parent) : QObject(parent)
 {
@@ -50,7 +95,9 @@ RxViews::RxViews(QWidget* parent) : QObject(parent)
     txtRxData->setFont(mono);
     rtfRxData->setFont(mono);
     m_gather.setSingleShot(true);
-    connect(&m_gather, &QTimer::timeout, this, &RxViews::flush);
+    connect(&m_gather, &QTimer::timeout, this, &RxViews::drawVisible);
+    m_quiet.setSingleShot(true);
+    connect(&m_quiet, &QTimer::timeout, this, &RxViews::catchUp);
 }
 
 void RxViews::ShowTxtData(const QString& text)
@@ -58,72 +105,113 @@ void RxViews::ShowTxtData(const QString& text)
     const QString shown = RxText::ForPlainView(text);
     if (logWriter)
         logWriter(shown);
-    m_pendingPlain += shown;
+    m_plain.cutBeforeChunk();
+    m_plain.append(ForDocument(RxText::DrawnInPlainView(shown)), false);
     schedule(true);
 }
 
 void RxViews::ShowRtfData(const QString& text)
 {
+    m_control.cutBeforeChunk();
+    for (const RxText::Run& run : RxText::ForControlView(text))
+        m_control.append(ForDocument(run.text), run.control);
     // Chunks reach the control-code view first and the plain view right after; the plain
-    // view's call draws both, so this one only makes sure the text is drawn soon.
-    m_pendingControl += text;
+    // view's call decides when to draw, so this one only makes sure the text is drawn soon.
     schedule(false);
 }
 
 void RxViews::schedule(bool mayDrawNow)
 {
-    // Only the last view's worth of gathered text can survive the cut; drop the rest early
-    // so a flood cannot pile up.
-    for (QString* pending : {&m_pendingPlain, &m_pendingControl})
-        if (pending->size() > 2 * RxText::kViewLimit)
-            pending->remove(0, pending->size() - RxText::kViewLimit);
+    if (mayDrawNow) {
+        const bool quietBefore = !m_sinceChunk.isValid() || m_sinceChunk.elapsed() >= kQuietMs;
+        m_sinceChunk.start();
+        if (quietBefore) {
+            flush();
+            return;
+        }
+    }
+    if (!hiddenPending().empty() && !m_quiet.isActive())
+        m_quiet.start(kQuietMs);
+    if (m_gather.isActive())
+        return;
     const qint64 since = m_sinceDraw.isValid() ? m_sinceDraw.elapsed() : kGatherMs;
     if (since >= kGatherMs && mayDrawNow)
-        flush();
-    else if (!m_gather.isActive())
+        drawVisible();
+    else
         m_gather.start(static_cast<int>(std::max<qint64>(0, kGatherMs - since)));
+}
+
+void RxViews::drawVisible()
+{
+    m_gather.stop();
+    if (controlCodeShown())
+        drawControl();
+    else
+        drawPlain();
+    m_sinceDraw.start();
+}
+
+void RxViews::catchUp()
+{
+    // Still streaming: look again once the line may have gone quiet.
+    const qint64 since = m_sinceChunk.isValid() ? m_sinceChunk.elapsed() : kQuietMs;
+    if (since < kQuietMs) {
+        m_quiet.start(static_cast<int>(kQuietMs - since));
+        return;
+    }
+    flush();
 }
 
 void RxViews::flush()
 {
     m_gather.stop();
-    if (!m_pendingPlain.isEmpty())
-        drawPlain(std::exchange(m_pendingPlain, QString()));
-    if (!m_pendingControl.isEmpty())
-        drawControl(std::exchange(m_pendingControl, QString()));
+    m_quiet.stop();
+    drawPlain();
+    drawControl();
     m_sinceDraw.start();
 }
 
-void RxViews::drawPlain(const QString& shown)
+void RxViews::drawPlain()
 {
-    CutIfFull(txtRxData);
-    // The document stores CR LF as one paragraph break.
-    QTextCursor c(txtRxData->document());
+    if (m_plain.empty())
+        return;
+    QTextDocument* doc = txtRxData->document();
+    DropLeading(doc, m_plain.drop);
+    QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
-    QString forDoc = RxText::DrawnInPlainView(shown);
-    forDoc.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    c.insertText(forDoc);
+    c.insertText(m_plain.text);
+    m_plain.reset(HeldCharacters(doc));
     ScrollToEnd(txtRxData);
 }
 
-void RxViews::drawControl(const QString& text)
+void RxViews::drawControl()
 {
-    CutIfFull(rtfRxData);
-    QTextCursor c(rtfRxData->document());
+    if (m_control.empty())
+        return;
+    QTextDocument* doc = rtfRxData->document();
+    DropLeading(doc, m_control.drop);
+    QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     QTextCharFormat normal;
     normal.setForeground(Qt::black);
     QTextCharFormat red;
     red.setForeground(QColor(255, 0, 0));
+    const QString& text = m_control.text;
+    const QByteArray& flags = m_control.red;
+    auto isRed = [&](qsizetype i) { return i < flags.size() && flags[i] != '\0'; };
     // One edit for the whole text: a layout pass per coloured run is what made dense control
     // text slow.
     c.beginEditBlock();
-    for (const RxText::Run& run : RxText::ForControlView(text)) {
-        QString t = run.text;
-        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        c.insertText(t, run.control ? red : normal);
+    for (qsizetype from = 0; from < text.size();) {
+        const bool control = isRed(from);
+        qsizetype to = from + 1;
+        while (to < text.size() && isRed(to) == control)
+            ++to;
+        c.insertText(text.mid(from, to - from), control ? red : normal);
+        from = to;
     }
     c.endEditBlock();
+    m_control.reset(HeldCharacters(doc));
     ScrollToEnd(rtfRxData);
 }
 
@@ -131,6 +219,7 @@ bool RxViews::controlCodeShown() const { return !rtfRxData->isHidden(); }
 
 void RxViews::SubShowControlCode()
 {
+    // The view coming up is brought up to date first.
     flush();
     if (controlCodeShown()) {
         rtfRxData->hide();
@@ -148,8 +237,9 @@ void RxViews::SubShowControlCode()
 void RxViews::clear()
 {
     m_gather.stop();
-    m_pendingPlain.clear();
-    m_pendingControl.clear();
+    m_quiet.stop();
     txtRxData->clear();
     rtfRxData->clear();
+    m_plain.reset(0);
+    m_control.reset(0);
 }
