@@ -12,7 +12,9 @@
 #include "mainwindow/linkicon.h"
 #include "mainwindow/portinfopanel.h"
 #include "app/frmabout.h"
+#include "transfer/transferservice.h"
 #include <QPointer>
+#include <QStatusBar>
 #include "children.h"
 
 #include <QAction>
@@ -523,4 +525,41 @@ TEST_F(WindowFixture, DeveloperFlagsSwitchedInTheAboutBoxApplyWhenItCloses)
     EXPECT_EQ(state.settings.DevelopMode, 1);
     EXPECT_FALSE(Child<QLabel>(*w, "lblDebug")->isHidden());
     EXPECT_FALSE(Child<QComboBox>(*w, "cboModel")->isHidden());
+}
+
+TEST_F(WindowFixture, ATransferLocksTheMenusShowsCancelAndEveryWayOutUnlocks)
+{
+    make();
+    auto* cancel = Child<QPushButton>(*w, "cmdCancelSend");
+    auto* tools = Child<QMenu>(*w, "mnuTools");
+    {
+        auto scope = w->transfers().begin("Sending", 1000);
+        ASSERT_TRUE(scope);
+        EXPECT_FALSE(cancel->isHidden());
+        EXPECT_FALSE(tools->isEnabled());
+        scope->progress(500);
+        // F9 is the Cancel button while it shows.
+        QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9);
+        EXPECT_TRUE(scope->cancelled());
+        EXPECT_TRUE(state.TransferAbort);
+        // A close meanwhile waits for the transfer.
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+    }   // the scope's owner goes away without finishing: still unlocked
+    EXPECT_TRUE(cancel->isHidden());
+    EXPECT_TRUE(tools->isEnabled());
+    // The close asked for during the transfer goes through now.
+    EXPECT_TRUE(EventPump::waitUntil([&] { return !w->isVisible(); }, 2000));
+}
+
+TEST_F(WindowFixture, KeysAndDropsNoFeatureHasTakenAreReportedNotSent)
+{
+    make();
+    rs->takeWritten();
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F8);   // $$ExecMacro$$
+    w->RouteDroppedFile("/x/run.prm");
+    EXPECT_TRUE(rs->takeWritten().isEmpty());
+    ASSERT_NE(w->statusBar(), nullptr);
+    EXPECT_FALSE(w->statusBar()->isHidden());
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available")) << w->statusBar()->currentMessage().toStdString();
 }
