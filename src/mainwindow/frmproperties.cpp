@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,6 +121,8 @@ void frmProperties::build()
     connect(picComm, &QToolButton::clicked, this, [this] {
         if (autoScan)
             autoScan(*this);
+        else
+            tellNotAvailable(picComm, QStringLiteral("Auto scan"));
     });
     portCol->addWidget(picComm);
     serial->addWidget(fraPort);
@@ -453,13 +456,23 @@ void frmProperties::sockClicked(int index)
     txtRemotePort[1]->setEnabled(!tcp);
 }
 
+void frmProperties::tellNotAvailable(QWidget* control, const QString& what)
+{
+    // Said at the control itself: a box would stack a second modal window on this one.
+    QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())),
+                       what + QStringLiteral(" is not available in this version"), control);
+}
+
 void frmProperties::searchClicked()
 {
+    if (!showIpSearch) {
+        tellNotAvailable(cmdSearch, QStringLiteral("IP search"));
+        return;
+    }
     optSock[0]->click();
     for (QPushButton* b : {cmdOK, cmdCancel, cmdSearch})
         b->setEnabled(false);
-    if (showIpSearch)
-        showIpSearch(m_remoteIp[0]->text().left(16));
+    showIpSearch(m_remoteIp[0]->text().left(16));
     for (QPushButton* b : {cmdOK, cmdCancel, cmdSearch})
         b->setEnabled(true);
     cmdOK->setFocus();

@@ -28,7 +28,7 @@ public:
     frmProperties(AppState& state, LinkControl& link, QWidget* parent = nullptr);
     ~frmProperties() override;
 
-    // --- hooks the main window sets (all optional) ---
+    // --- hooks the main window sets; an unset search or auto scan says it is not available ---
     // The main window's own ACK box follows the dialog's.
     std::function<void(bool on)> setMainAck;
     // The IP search window, shown modally; `netId` is the current TCP address text. It writes
@@ -96,6 +96,7 @@ private:
     void tabChanged(int index);
     void sockClicked(int index);
     void searchClicked();
+    void tellNotAvailable(QWidget* control, const QString& what);
     void okClicked();
     void cancelClicked();
     void updateCaption();

@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 #include <readersimulator.h>
@@ -717,4 +718,18 @@ TEST(IpAddressEdit, TypingFillsTheOctets)
     EXPECT_EQ(e.octet(2)->text(), "255");
     e.clear();
     EXPECT_EQ(e.text(), "0.0.0.0");
+}
+
+TEST_F(PropertiesFixture, SearchAndAutoScanWithNothingBehindThemSaySo)
+{
+    state.settings.InterfaceKind = 3;
+    frmProperties& d = open();
+    d.show();
+    d.optSock[0]->click();
+    d.cmdSearch->click();
+    EXPECT_TRUE(QToolTip::text().contains("not available")) << QToolTip::text().toStdString();
+    EXPECT_TRUE(d.cmdOK->isEnabled() && d.cmdSearch->isEnabled());
+    QToolTip::hideText();
+    d.picComm->click();
+    EXPECT_TRUE(QToolTip::text().contains("Auto scan is not available")) << QToolTip::text().toStdString();
 }
