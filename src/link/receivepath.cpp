@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/codepage.h"
 #include "app/eventpump.h"
+#include "transfer/transferservice.h"
 #include "link/linkcontrol.h"
 #include "link/rxtext.h"
 #include "link/transmitpath.h"
@@ -186,7 +187,9 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
         if (m_hooks.lineChanged)
             m_hooks.lineChanged(port, e);
         return;
-    case SerialPort::Event::Break:
+    case SerialPort::Event::Break: {
+        // The pause before reopening pumps events; the window must outlive it.
+        const OperationHold hold(m_state);
         port->close();
         if (stopOnError && m_hooks.setTransmitText)
             m_hooks.setTransmitText(QStringLiteral("detect BREAK signal"));
@@ -199,6 +202,7 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
             if (isUsb) m_link.fncUSB_Close(); else m_link.fncRS232_Close();
         }
         return;
+    }
     case SerialPort::Event::Frame:
     case SerialPort::Event::Overrun:
     case SerialPort::Event::RxOver:
@@ -216,6 +220,7 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
     case SerialPort::Event::TxFull:
     case SerialPort::Event::Dcb:
         if (isUsb) {
+            const OperationHold hold(m_state);
             if (m_hooks.beep)
                 m_hooks.beep();
             port->discardInput();
@@ -234,6 +239,7 @@ void ReceivePath::WaitRxQuiet()
     if (kind == 5)
         return;
     const int step = kind == 0 ? 50 : 25;
+    const OperationHold hold(m_state);
     auto pending = [&]() -> qint64 {
         switch (kind) {
         case 3: return m_link.wsTCP()->bytesAvailable();

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/codepage.h"
 #include "app/eventpump.h"
+#include "transfer/transferservice.h"
 #include "link/linkcontrol.h"
 
 #include <QElapsedTimer>
@@ -70,6 +71,7 @@ void TransmitPath::write(const QByteArray& bytes, bool wait)
     port->write(bytes);
     if (!wait)
         return;
+    const OperationHold hold(m_state);
     while (port->isOpen() && port->outBufferCount() > 0) {
         EventPump::pump();
         if (!port->isOpen())
