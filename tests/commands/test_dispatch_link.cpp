@@ -1,7 +1,7 @@
 // The dispatcher and the toolbars over a real link control, transmit path and serial port
 // double: what a click puts on the wire.
 #include "fakehost.h"
-#include "fakelinkview.h"
+#include "fakelink.h"
 
 #include "commands/commandtoolbars.h"
 #include "commands/dispatcher.h"
@@ -28,11 +28,7 @@ struct LinkHost : FakeHost {
     void SendCommand(const QString& text) override { tx.SendCommand(text); }
 };
 
-struct LinkFixture : ::testing::Test {
-    AppState state;
-    FakeLinkView view;
-    FakeSerialPort* rs = nullptr;
-    std::unique_ptr<LinkControl> link;
+struct LinkFixture : ::testing::Test, FakeLink {
     std::unique_ptr<TransmitPath> tx;
     std::unique_ptr<LinkHost> host;
     QWidget strip;
@@ -44,9 +40,7 @@ struct LinkFixture : ::testing::Test {
     {
         state.settings.InterfaceKind = 0;
         state.settings.ComPortNumber = 3;
-        auto r = std::make_unique<FakeSerialPort>();
-        rs = r.get();
-        link = std::make_unique<LinkControl>(state, view, std::move(r), std::make_unique<FakeSerialPort>());
+        makeLink();
         tx = std::make_unique<TransmitPath>(state, *link, [this](const QString& t) { echoes << t; });
         host = std::make_unique<LinkHost>(state, *link, *tx);
         bars = std::make_unique<CommandToolbars>(state, &strip);

@@ -1,4 +1,4 @@
-#include "fakelinkview.h"
+#include "fakelink.h"
 
 #include "app/appstate.h"
 #include "app/eventpump.h"
@@ -140,11 +140,7 @@ TEST(Framing, BoxesPresetsHexLinesHistoryAndKeyFilters)
 
 namespace {
 
-struct PathFixture : ::testing::Test {
-    AppState state;
-    FakeLinkView view;
-    FakeSerialPort* rs = nullptr;
-    std::unique_ptr<LinkControl> link;
+struct PathFixture : ::testing::Test, FakeLink {
     std::unique_ptr<ReceivePath> rx;
     std::unique_ptr<TransmitPath> tx;
     QString plain, control;
@@ -152,9 +148,7 @@ struct PathFixture : ::testing::Test {
     void SetUp() override
     {
         state.settings.JapaneseSystem = 1;   // Shift-JIS, so the hold-back matters
-        auto r = std::make_unique<FakeSerialPort>();
-        rs = r.get();
-        link = std::make_unique<LinkControl>(state, view, std::move(r), std::make_unique<FakeSerialPort>());
+        makeLink();
         RxHooks hooks;
         hooks.showTxt = [this](const QString& t) { plain += t; };
         hooks.showRtf = [this](const QString& t) { control += t; };
@@ -412,13 +406,12 @@ TEST_F(PathFixture, ResumeReopensOpenSerialPortsAndDevelopModeWarnsOfSocketError
 
 TEST(SerialErrors, OverrunBreakAndDeviceErrorsFollowRxErrStop)
 {
-    AppState state;
-    FakeLinkView view;
-    auto r = std::make_unique<FakeSerialPort>();
-    auto u = std::make_unique<FakeSerialPort>();
-    FakeSerialPort* rs = r.get();
-    FakeSerialPort* usb = u.get();
-    LinkControl link(state, view, std::move(r), std::move(u));
+    FakeLink fake;
+    fake.makeLink();
+    AppState& state = fake.state;
+    LinkControl& link = *fake.link;
+    FakeSerialPort* rs = fake.rs;
+    FakeSerialPort* usb = fake.usb;
     bool stop = false;
     QString transmitBox;
     int beeps = 0;
@@ -459,7 +452,6 @@ TEST_F(PathFixture, APortThatWillNotReopenTakesTheLinkDown)
     // After a BREAK (with and without "RxErr Stop") and after a resume, on both serial kinds.
     struct Case { int kind; bool afterBreak; };
     const Case cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
-    FakeSerialPort* usb = static_cast<FakeSerialPort*>(link->comUSB());
     usb->setDsr(true);
     state.settings.ComPortNumber = 4;
     for (const auto& c : cases) {

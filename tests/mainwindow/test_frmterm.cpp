@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include "children.h"
+#include "fakelink.h"
 
 #include <QAction>
 #include <QDialog>
@@ -40,20 +41,14 @@
 
 namespace {
 
-struct WindowFixture : ::testing::Test {
+struct WindowFixture : ::testing::Test, FakePorts {
     AppState state;
-    FakeSerialPort* rs = nullptr;
-    FakeSerialPort* usb = nullptr;
     std::unique_ptr<frmTerm> w;
 
     void make()
     {
-        auto r = std::make_unique<FakeSerialPort>();
-        auto u = std::make_unique<FakeSerialPort>();
-        rs = r.get();
-        usb = u.get();
         state.settings.JapaneseSystem = 0;
-        w = std::make_unique<frmTerm>(state, std::move(r), std::move(u));
+        w = std::make_unique<frmTerm>(state, newRs232c(), newUsb());
         w->show();
     }
 };
