@@ -91,7 +91,7 @@ LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<Serial
     connect(m_tcp, &QTcpSocket::readyRead, this, &LinkControl::tcpReadyRead);
     connect(m_udp, &QUdpSocket::readyRead, this, &LinkControl::udpReadyRead);
     connect(m_tcp, &QTcpSocket::disconnected, this, [this] {
-        if (!m_closingTcp && m_state.settings.InterfaceKind == 3 && m_state.LinkState != QLatin1String("NG"))
+        if (!m_closingTcp && m_state.settings.InterfaceKind == 3 && m_state.IsLinkUp())
             fncTCPC_Close();
     });
     connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { onSocketError(true); });
@@ -100,7 +100,7 @@ LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<Serial
     for (SerialPort* p : {m_rs232c.get(), m_usb.get()}) {
         // A vanished device closes the port at once; show the link down instead of flooding errors.
         connect(p, &SerialPort::lost, this, [this, p] {
-            if (currentSerial() == p && m_state.LinkState != QLatin1String("NG")) {
+            if (currentSerial() == p && m_state.IsLinkUp()) {
                 if (p == m_usb.get()) fncUSB_Close(); else fncRS232_Close();
             }
         });
@@ -475,7 +475,7 @@ void LinkControl::onSocketError(bool isTcp)
     // A reader closing its end is the close event, not an error; that handler takes it.
     if (s->error() == QAbstractSocket::RemoteHostClosedError)
         return;
-    if (m_closingTcp || m_state.settings.InterfaceKind != kind || m_state.LinkState == QLatin1String("NG"))
+    if (m_closingTcp || m_state.settings.InterfaceKind != kind || !m_state.IsLinkUp())
         return;
     if (isTcp)
         m_state.TransferAbort = true;
@@ -487,7 +487,7 @@ void LinkControl::onSocketError(bool isTcp)
 PortInfo LinkControl::portInfoFor(int kind) const
 {
     PortInfo info;
-    const bool up = m_state.LinkState != QLatin1String("NG");
+    const bool up = m_state.IsLinkUp();
     if (kind == 3 || kind == 4 || kind == 5) {
         if (kind == 3) {
             info.portName = QStringLiteral("TCP Client");
@@ -559,7 +559,7 @@ void LinkControl::reopenSerialAfterResume()
         if (p->open(nullptr)) {
             p->setRts(rts);
             p->setDtr(dtr);
-        } else if (p == currentSerial() && m_state.LinkState != QLatin1String("NG")) {
+        } else if (p == currentSerial() && m_state.IsLinkUp()) {
             // A port that will not open again takes the link down, as a failed open does.
             if (p == m_usb.get()) fncUSB_Close(); else fncRS232_Close();
         }
@@ -568,7 +568,7 @@ void LinkControl::reopenSerialAfterResume()
 
 void LinkControl::selectKind(int kind)
 {
-    if (m_state.LinkState != QLatin1String("NG"))
+    if (m_state.IsLinkUp())
         fncComm_Close();
     const int before = m_state.settings.InterfaceKind;
     m_state.settings.InterfaceKind = kind;
