@@ -38,9 +38,24 @@ void ScrollToEnd(View* view)
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
 }
 
+// Length of a chunk in the control-code view's document: LF is dropped, CR is one line break,
+// a control character is a four-character tag. Must agree with RxText::ForControlView, or the
+// cuts of a view drawn late would fall elsewhere than those of a view drawn at once.
+qsizetype ControlViewLength(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            continue;
+        n += ((u < 32 && u != u'\r') || u == 127) ? 4 : 1;
+    }
+    return n;
+}
+
 } // namespace
 
-void RxViews::Pending::cutBeforeChunk()
+qsizetype RxViews::CutModel::cutBeforeChunk()
 {
     // One cut per chunk is not enough when chunks are large (a flood read in one go), so cut
     // until the view is back within its limit.
@@ -50,31 +65,32 @@ void RxViews::Pending::cutBeforeChunk()
     }
     // Cuts reaching past the drawn text eat into the text still waiting; that part never
     // needs drawing, and a flood cannot pile up.
-    if (drop > drawn) {
-        text.remove(0, drop - drawn);
-        if (!red.isEmpty())
-            red.remove(0, drop - drawn);
-        drop = drawn;
-    }
+    if (drop <= drawn)
+        return 0;
+    const qsizetype waiting = drop - drawn;
+    drop = drawn;
+    return waiting;
 }
 
-void RxViews::Pending::append(const QString& docText, bool control)
+void RxViews::CutModel::reset(qsizetype held)
 {
-    text += docText;
-    if (control || !red.isEmpty()) {
-        if (red.size() < text.size() - docText.size())
-            red.append(text.size() - docText.size() - red.size(), '\0');
-        red.append(docText.size(), control ? '\1' : '\0');
-    }
-    length += docText.size();
-}
-
-void RxViews::Pending::reset(qsizetype held)
-{
-    text.clear();
-    red.clear();
     drawn = length = held;
     drop = 0;
+}
+
+void RxViews::ControlPending::trimFront(qsizetype count)
+{
+    while (count > 0 && !chunks.empty()) {
+        const qsizetype left = sizes.front() - skip;
+        if (count < left) {
+            skip += count;
+            return;
+        }
+        count -= left;
+        chunks.pop_front();
+        sizes.pop_front();
+        skip = 0;
+    }
 }
 
 RxViews::RxViews(QWidget* parent) : QObject(parent)
@@ -105,16 +121,23 @@ void RxViews::ShowTxtData(const QString& text)
     const QString shown = RxText::ForPlainView(text);
     if (logWriter)
         logWriter(shown);
-    m_plain.cutBeforeChunk();
-    m_plain.append(ForDocument(RxText::DrawnInPlainView(shown)), false);
+    if (const qsizetype cut = m_plain.cutBeforeChunk())
+        m_plain.text.remove(0, cut);
+    const QString forDoc = ForDocument(RxText::DrawnInPlainView(shown));
+    m_plain.text += forDoc;
+    m_plain.length += forDoc.size();
     schedule(true);
 }
 
 void RxViews::ShowRtfData(const QString& text)
 {
-    m_control.cutBeforeChunk();
-    for (const RxText::Run& run : RxText::ForControlView(text))
-        m_control.append(ForDocument(run.text), run.control);
+    m_control.trimFront(m_control.cutBeforeChunk());
+    const qsizetype size = ControlViewLength(text);
+    if (size > 0) {
+        m_control.chunks.push_back(text);
+        m_control.sizes.push_back(size);
+        m_control.length += size;
+    }
     // Chunks reach the control-code view first and the plain view right after; the plain
     // view's call decides when to draw, so this one only makes sure the text is drawn soon.
     schedule(false);
@@ -130,7 +153,7 @@ void RxViews::schedule(bool mayDrawNow)
             return;
         }
     }
-    if (!hiddenPending().empty() && !m_quiet.isActive())
+    if (hiddenWaiting() && !m_quiet.isActive())
         m_quiet.start(kQuietMs);
     if (m_gather.isActive())
         return;
@@ -180,6 +203,7 @@ void RxViews::drawPlain()
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     c.insertText(m_plain.text);
+    m_plain.text.clear();
     m_plain.reset(HeldCharacters(doc));
     ScrollToEnd(txtRxData);
 }
@@ -196,21 +220,26 @@ void RxViews::drawControl()
     normal.setForeground(Qt::black);
     QTextCharFormat red;
     red.setForeground(QColor(255, 0, 0));
-    const QString& text = m_control.text;
-    const QByteArray& flags = m_control.red;
-    auto isRed = [&](qsizetype i) { return i < flags.size() && flags[i] != '\0'; };
     // One edit for the whole text: a layout pass per coloured run is what made dense control
     // text slow.
     c.beginEditBlock();
-    for (qsizetype from = 0; from < text.size();) {
-        const bool control = isRed(from);
-        qsizetype to = from + 1;
-        while (to < text.size() && isRed(to) == control)
-            ++to;
-        c.insertText(text.mid(from, to - from), control ? red : normal);
-        from = to;
+    qsizetype skip = m_control.skip;
+    for (const QString& chunk : m_control.chunks) {
+        for (const RxText::Run& run : RxText::ForControlView(chunk)) {
+            QString t = ForDocument(run.text);
+            if (skip > 0) {
+                const qsizetype n = std::min(skip, t.size());
+                t.remove(0, n);
+                skip -= n;
+            }
+            if (!t.isEmpty())
+                c.insertText(t, run.control ? red : normal);
+        }
     }
     c.endEditBlock();
+    m_control.chunks.clear();
+    m_control.sizes.clear();
+    m_control.skip = 0;
     m_control.reset(HeldCharacters(doc));
     ScrollToEnd(rtfRxData);
 }
@@ -240,6 +269,10 @@ void RxViews::clear()
     m_quiet.stop();
     txtRxData->clear();
     rtfRxData->clear();
+    m_plain.text.clear();
     m_plain.reset(0);
+    m_control.chunks.clear();
+    m_control.sizes.clear();
+    m_control.skip = 0;
     m_control.reset(0);
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 
 class QPlainTextEdit;
@@ -48,20 +49,31 @@ public:
     static constexpr int kQuietMs = 250;
 
 private:
-    // One view's text that has not been drawn yet, already in document form (a line break is
-    // one character, as the document counts it).
-    struct Pending {
-        QString text;
-        QByteArray red;          // control-code view: one flag per character of text
+    // What a view will hold, worked out chunk by chunk without drawing. Lengths are in
+    // document characters (a line break is one, as the document counts it).
+    struct CutModel {
         qsizetype drawn = 0;     // characters the document holds
         qsizetype length = 0;    // characters it will hold once drawn
         qsizetype drop = 0;      // leading characters of the document the cuts have taken
 
-        bool empty() const { return drop == 0 && text.isEmpty(); }
-        // The cut a view gets before each chunk is inserted.
-        void cutBeforeChunk();
-        void append(const QString& docText, bool control);
+        // The cut a view gets before each chunk is inserted; returns how many characters of
+        // the text still waiting it took as well.
+        qsizetype cutBeforeChunk();
         void reset(qsizetype held);
+    };
+    // The plain view's waiting text, in document form.
+    struct PlainPending : CutModel {
+        QString text;
+        bool empty() const { return drop == 0 && text.isEmpty(); }
+    };
+    // The control-code view's waiting chunks, kept as received: the tags are made only for
+    // the part that survives the cuts, which is little of a flood.
+    struct ControlPending : CutModel {
+        std::deque<QString> chunks;
+        std::deque<qsizetype> sizes;   // each chunk's length in the document
+        qsizetype skip = 0;            // leading document characters of the first chunk cut away
+        bool empty() const { return drop == 0 && chunks.empty(); }
+        void trimFront(qsizetype count);
     };
 
     void schedule(bool mayDrawNow);
@@ -69,10 +81,10 @@ private:
     void catchUp();
     void drawPlain();
     void drawControl();
-    Pending& hiddenPending() { return controlCodeShown() ? m_plain : m_control; }
+    bool hiddenWaiting() const { return controlCodeShown() ? !m_plain.empty() : !m_control.empty(); }
 
-    Pending m_plain;
-    Pending m_control;
+    PlainPending m_plain;
+    ControlPending m_control;
     QTimer m_gather;
     QTimer m_quiet;
     QElapsedTimer m_sinceDraw;
