@@ -1,0 +1,36 @@
+#!/bin/sh
+# The peer figure for the serial-rate cost: CuteCom (Debian package cutecom, not installed by
+# scripts/setup) with one session on the stream's pseudo-terminal, under an X server.
+#   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/pty_stream_cost -- bench/terminal/cutecom_on_pty.sh
+# CuteCom opens the port only from its Open button, so the script clicks it (xdotool).
+set -e
+home=$STREAM_TMP/cutecom-home
+trap 'kill $pid 2>/dev/null' TERM INT EXIT
+mkdir -p "$home/.config/CuteCom"
+cat > "$home/.config/CuteCom/CuteCom5.conf" <<CONF
+[sessions]
+1\BaudRate=115200
+1\DataBits=8
+1\Device=$STREAM_PTY
+1\FlowControl=0
+1\OpenMode=3
+1\Parity=0
+1\StopBits=1
+1\name=Default
+1\showCtrlCharacters=false
+1\showTimestamp=false
+size=1
+CONF
+HOME=$home XDG_CONFIG_HOME=$home/.config cutecom >/dev/null 2>&1 &
+pid=$!
+# The window comes up at the screen's top left without a window manager; its Open button is
+# the first control under the menu bar.
+for i in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 1
+    if xdotool search --name CuteCom >/dev/null 2>&1; then
+        sleep 1
+        xdotool mousemove 38 43 click 1
+        break
+    fi
+done
+wait $pid
