@@ -591,6 +591,10 @@ void frmTerm::wireTerminalParts()
     connect(picProduct, &ProvisioningPanel::keyMessage, this,
             [this](const QString& text) { QMessageBox::information(this, m_appTitle, text); });
     connect(m_drops, &FileDropFilter::fileDropped, this, &frmTerm::RouteDroppedFile);
+    // The status line shows only while it has something to say.
+    QStatusBar* bar = statusBar();
+    bar->hide();
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& m) { bar->setVisible(!m.isEmpty()); });
 
     connect(picComInfo, &PortInfoPanel::clicked, this, [this](Qt::KeyboardModifiers mods) {
         if (mods & Qt::ControlModifier) {
@@ -890,11 +894,7 @@ void frmTerm::showViewSelect(int counter)
 void frmTerm::reportNotAvailable(const QString& key)
 {
     // A status line rather than a box: the key may come from a function key held down.
-    QStatusBar* bar = statusBar();
-    bar->show();
-    bar->showMessage(key + QStringLiteral(" is not available in this version"), 5000);
-    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& m) { bar->setVisible(!m.isEmpty()); },
-            Qt::UniqueConnection);
+    statusBar()->showMessage(key + QStringLiteral(" is not available in this version"), 5000);
 }
 
 void frmTerm::ClearText()
