@@ -24,13 +24,15 @@ CONF
 HOME=$home XDG_CONFIG_HOME=$home/.config cutecom >/dev/null 2>&1 &
 pid=$!
 # The window comes up at the screen's top left without a window manager; its Open button is
-# the first control under the menu bar.
-for i in 1 2 3 4 5 6 7 8 9 10; do
+# the first control under the menu bar. Click until the port is open: a click that comes
+# before the window is ready is lost.
+for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do
     sleep 1
-    if xdotool search --name CuteCom >/dev/null 2>&1; then
-        sleep 1
-        xdotool mousemove 38 43 click 1
+    if ls -l /proc/$pid/fd 2>/dev/null | grep -q -- "-> $STREAM_PTY\$"; then
         break
+    fi
+    if xdotool search --name CuteCom >/dev/null 2>&1; then
+        xdotool mousemove 38 43 click 1
     fi
 done
 wait $pid
