@@ -33,6 +33,22 @@ QString DrawnInPlainView(const QString& shown)
     return out;
 }
 
+namespace {
+// Shown as a red "[XX]" tag in the control-code view.
+bool IsTagged(char16_t u) { return (u < 32 && u != u'\r' && u != u'\n') || u == 127; }
+} // namespace
+
+qsizetype ControlViewLength(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u != u'\n')
+            n += IsTagged(u) ? 4 : 1;
+    }
+    return n;
+}
+
 QVector<Run> ForControlView(QString text)
 {
     text.remove(u'\n');
@@ -41,7 +57,7 @@ QVector<Run> ForControlView(QString text)
     QString normal;
     for (const QChar c : std::as_const(text)) {
         const char16_t u = c.unicode();
-        const bool control = (u < 32 && u != u'\r' && u != u'\n') || u == 127;
+        const bool control = IsTagged(u);
         if (!control) {
             normal += c;
             continue;

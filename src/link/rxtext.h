@@ -24,6 +24,9 @@ struct Run {
 };
 // The control-code view: LF dropped, CR followed by LF, other controls and DEL as red tags.
 QVector<Run> ForControlView(QString text);
+// Length of `text` in the control-code view's document: LF dropped, CR one line break, a
+// tagged character four. The views cut by it, so it must agree with ForControlView.
+qsizetype ControlViewLength(const QString& text);
 
 // Number of ACK bytes owed for the terminators in `text` (each removal may expose another).
 int CountTerminators(const QString& text, const QString& terminator);

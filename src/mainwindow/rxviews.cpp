@@ -38,21 +38,6 @@ void ScrollToEnd(View* view)
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
 }
 
-// Length of a chunk in the control-code view's document: LF is dropped, CR is one line break,
-// a control character is a four-character tag. Must agree with RxText::ForControlView, or the
-// cuts of a view drawn late would fall elsewhere than those of a view drawn at once.
-qsizetype ControlViewLength(const QString& text)
-{
-    qsizetype n = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\n')
-            continue;
-        n += ((u < 32 && u != u'\r') || u == 127) ? 4 : 1;
-    }
-    return n;
-}
-
 } // namespace
 
 qsizetype RxViews::CutModel::cutBeforeChunk()
@@ -132,7 +117,7 @@ void RxViews::ShowTxtData(const QString& text)
 void RxViews::ShowRtfData(const QString& text)
 {
     m_control.trimFront(m_control.cutBeforeChunk());
-    const qsizetype size = ControlViewLength(text);
+    const qsizetype size = RxText::ControlViewLength(text);
     if (size > 0) {
         m_control.chunks.push_back(text);
         m_control.sizes.push_back(size);
