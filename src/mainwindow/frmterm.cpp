@@ -16,6 +16,8 @@
 #include "mainwindow/functionkeys.h"
 #include "mainwindow/imagecounter.h"
 #include "mainwindow/imagefolderlabel.h"
+#include "mainwindow/keyrouter.h"
+#include "mainwindow/linepanel.h"
 #include "mainwindow/linkicon.h"
 #include "mainwindow/linkpictures.h"
 #include "mainwindow/logfile.h"
@@ -30,7 +32,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -50,7 +51,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTcpSocket>
-#include <QTextEdit>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <QVBoxLayout>
@@ -132,16 +132,12 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     watchPowerResume();
     applyStartState();
 
-    qApp->installEventFilter(this);
     m_link->fncComm_Open();
     ConnectTimeConfigSave();
     Activate();
 }
 
-frmTerm::~frmTerm()
-{
-    qApp->removeEventFilter(this);
-}
+frmTerm::~frmTerm() = default;
 
 void frmTerm::resetSharedState()
 {
@@ -381,31 +377,8 @@ void frmTerm::buildToolbarStrip()
     picComm->addClickSource(picCopylight);
     row->addWidget(picCopylight);
 
-    buildLampPanel();
+    picLine0 = new LinePanel(picCmd);
     row->insertWidget(1, picLine0);
-}
-
-void frmTerm::buildLampPanel()
-{
-    picLine0 = new QWidget(picCmd);
-    picLine0->setObjectName(QStringLiteral("picLine0"));
-    auto* lampRow = new QHBoxLayout(picLine0);
-    lampRow->setContentsMargins(0, 0, 0, 0);
-    const char* lampNames[4] = {"DSR", "DTR", "CTS", "RTS"};
-    for (int i = 0; i < 4; ++i) {
-        auto* caption = new QLabel(QString::fromLatin1(lampNames[i]), picLine0);
-        lamps[i] = new QLabel(picLine0);
-        lamps[i]->setObjectName(QStringLiteral("lamp") + QString::fromLatin1(lampNames[i]));
-        lamps[i]->setPixmap(LinkPictures::lamp(false));
-        // DTR and RTS are outputs: a left click switches them.
-        if (i == 1 || i == 3)
-            OnMousePress(lamps[i], [this, i](QMouseEvent* me) {
-                if (me->button() == Qt::LeftButton)
-                    m_link->clickLamp(i);
-            });
-        lampRow->addWidget(lamps[i]);
-        lampRow->addWidget(caption);
-    }
 }
 
 void frmTerm::buildTerminal()
@@ -591,6 +564,13 @@ void frmTerm::wireTerminalParts()
     connect(picProduct, &ProvisioningPanel::keyMessage, this,
             [this](const QString& text) { QMessageBox::information(this, m_appTitle, text); });
     connect(m_drops, &FileDropFilter::fileDropped, this, &frmTerm::RouteDroppedFile);
+    connect(picLine0, &LinePanel::outputClicked, m_link.get(), &LinkControl::clickLamp);
+
+    auto* keys = new KeyRouter(*this, *this, *m_transmit, m_state, this);
+    keys->setViews(m_views->txtRxData, m_views->rtfRxData);
+    keys->setFocusKeeper(picProduct);
+    keys->setOwnKeysControl(picProduct->findChild<QWidget*>(QStringLiteral("lvwZQIM7720NET")));
+    qApp->installEventFilter(keys);
     // The status line shows only while it has something to say.
     QStatusBar* bar = statusBar();
     bar->hide();
@@ -672,8 +652,7 @@ void frmTerm::wireLink()
     hooks.lineChanged = [this](SerialPort* port, SerialPort::Event) {
         if (port != m_link->currentSerial())
             return;
-        lamps[0]->setPixmap(LinkPictures::lamp(port->dsr()));
-        lamps[2]->setPixmap(LinkPictures::lamp(port->cts()));
+        picLine0->showInputs(port->dsr(), port->cts());
         const int hs = port->handshaking();
         setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? 2 : 1);
     };
@@ -768,10 +747,7 @@ QString frmTerm::linkTooltip() const { return picComm->toolTip(); }
 void frmTerm::showPortInfo(const PortInfo& info)
 {
     picComInfo->showInfo(info);
-    lamps[0]->setPixmap(LinkPictures::lamp(info.dsr));
-    lamps[1]->setPixmap(LinkPictures::lamp(info.dtr));
-    lamps[2]->setPixmap(LinkPictures::lamp(info.cts));
-    lamps[3]->setPixmap(LinkPictures::lamp(info.rts));
+    picLine0->showLines(info.dsr, info.dtr, info.cts, info.rts);
     if (!info.serialFramesVisible && !m_state.IsLinkUp())
         setWindowIcon(LinkPictures::windowIcon(LinkPictures::Link::Down));
     showPortPanel();
@@ -1097,11 +1073,6 @@ void frmTerm::updateHelpStrip(Qt::KeyboardModifiers mods)
     picHelp->setVisible((mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier));
 }
 
-bool frmTerm::handleFunctionKey(QKeyEvent* e)
-{
-    return runFunctionKey(e->key(), e->modifiers());
-}
-
 bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
 {
     if (m_state.MacroRunning)
@@ -1140,87 +1111,14 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
 
 bool frmTerm::eventFilter(QObject* watched, QEvent* e)
 {
-    // The window sees keys before its controls.
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != this)
-            return false;
-        auto* ke = static_cast<QKeyEvent*>(e);
-        if (e->type() == QEvent::KeyRelease) {
-            updateHelpStrip(ke->modifiers());
-            return false;
-        }
-        return handleWindowKey(w, ke);
-    }
     if ((watched == picImage || watched == picComInfo) && e->type() == QEvent::Resize)
         placeFloatingPanels();
     return QMainWindow::eventFilter(watched, e);
 }
 
-bool frmTerm::handleWindowKey(QWidget* w, QKeyEvent* ke)
-{
-    // The reader list has keys of its own; function keys come back through its signal.
-    if (w->objectName() == QLatin1String("lvwZQIM7720NET"))
-        return false;
-    if (handleFunctionKey(ke))
-        return true;
-    if (m_state.MacroRunning) {
-        const bool escOrEnter = ke->key() == Qt::Key_Escape || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
-        if (escOrEnter || (m_transmit->text().isEmpty() && !ke->text().isEmpty())) {
-            m_state.MacroKeys += escOrEnter ? QString(QChar(ke->key() == Qt::Key_Escape ? 27 : 13)) : ke->text();
-            return true;
-        }
-    }
-    // Typing anywhere goes to the transmit box; text boxes keep their keys.
-    const bool textBox = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
-    if (textBox || !m_transmit->boxEnabled())
-        return false;
-    if (handleViewKey(w, ke))
-        return true;
-    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-        if (!m_transmit->text().isEmpty())
-            m_transmit->SubmitTransmitBox();
-        return true;
-    }
-    const QString t = ke->text();
-    if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() <= 125) {
-        m_transmit->appendTyped(t, picProduct->isHidden());
-        return true;
-    }
-    return false;
-}
-
-bool frmTerm::handleViewKey(QWidget* w, QKeyEvent* ke)
-{
-    QWidget* view = nullptr;
-    for (QWidget* v : {static_cast<QWidget*>(m_views->txtRxData), static_cast<QWidget*>(m_views->rtfRxData)})
-        if (w == v || w->parent() == v)
-            view = v;
-    if (!view)
-        return false;
-    if (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll))
-        return false;
-    if (ke->matches(QKeySequence::Cut)) {   // the views are read-only: cut copies
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
-            plain->copy();
-        else if (auto* rich = qobject_cast<QTextEdit*>(view))
-            rich->copy();
-        return true;
-    }
-    if (ke->matches(QKeySequence::Paste)) {
-        m_transmit->setText(m_transmit->text() + QApplication::clipboard()->text());
-        return true;
-    }
-    if (ke->key() == Qt::Key_Backspace) {
-        m_transmit->focusBox();
-        return true;
-    }
-    return false;
-}
-
 void frmTerm::keyPressEvent(QKeyEvent* e)
 {
-    if (!handleFunctionKey(e))
+    if (!runFunctionKey(e->key(), e->modifiers()))
         QMainWindow::keyPressEvent(e);
 }
 

@@ -3,6 +3,7 @@
 #include "commands/dispatcher.h"
 #include "hextool/frmhex.h"
 #include "link/linkcontrol.h"
+#include "mainwindow/keyrouter.h"
 #include "mainwindow/droprouter.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@ class FileDropFilter;
 class ImageArea;
 class ImageCounter;
 class ImageFolderLabel;
+class LinePanel;
 class LinkIcon;
 class LogFile;
 class PortInfoPanel;
@@ -42,7 +44,7 @@ class TransmitRow;
 // components (transmit row, control-character panel, provisioning panel, link icon, views,
 // image area, log, hex tool ...) and wires them to the link and the dispatcher; the features
 // themselves live in their components. Controls carry their program names as object names.
-class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost {
+class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost, public KeyRouterHost {
     Q_OBJECT
 public:
     // `rs232c`/`usb` default to the real serial ports; tests pass doubles.
@@ -114,6 +116,10 @@ public:
     void setStartTime(const QString& text) override;
     void reportNotAvailable(const QString& key) override;
 
+    // KeyRouterHost
+    bool runFunctionKey(int key, Qt::KeyboardModifiers mods) override;
+    void updateHelpStrip(Qt::KeyboardModifiers mods) override;
+
     // LinkView
     void setKindChecked(int kind) override;
     void setSpeedItems(bool enabled, bool check9600, bool check115k) override;
@@ -144,7 +150,6 @@ private:
     void buildToolsMenu();
     void buildWindowAndHelpMenus();
     void buildToolbarStrip();
-    void buildLampPanel();
     void buildTerminal();
     void buildTextPanel();
     void buildTransmitParts(QVBoxLayout* text);
@@ -158,11 +163,6 @@ private:
     void registerKeys();
     void applyStartState();
     void watchPowerResume();
-    bool handleFunctionKey(QKeyEvent* e);
-    bool runFunctionKey(int key, Qt::KeyboardModifiers mods);
-    bool handleWindowKey(QWidget* w, QKeyEvent* ke);
-    bool handleViewKey(QWidget* w, QKeyEvent* ke);
-    void updateHelpStrip(Qt::KeyboardModifiers mods);
     void linkIconClicked();
     void linkIconDoubleClicked();
     void toolsIconPressed(Qt::MouseButton button);
@@ -211,8 +211,7 @@ private:
     QComboBox* cboModel = nullptr;
     QList<QAction*> configToolActions;   // Tools menu items tagged with configuration keys
     PortInfoPanel* picComInfo = nullptr;
-    QWidget* picLine0 = nullptr;
-    std::array<QLabel*, 4> lamps{};        // DSR, DTR, CTS, RTS
+    LinePanel* picLine0 = nullptr;
     QLabel* picHelp = nullptr;
     QLabel* lblDebug = nullptr;
     QLabel* lblStartTime = nullptr;

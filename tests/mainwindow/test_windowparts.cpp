@@ -6,13 +6,20 @@
 #include "mainwindow/droprouter.h"
 #include "mainwindow/functionkeys.h"
 #include "mainwindow/hexboxes.h"
+#include "mainwindow/keyrouter.h"
+#include "mainwindow/linepanel.h"
+#include "mainwindow/linkpictures.h"
 #include "mainwindow/linkicon.h"
 #include "mainwindow/provisioningpanel.h"
 #include "mainwindow/readerlist.h"
 #include "mainwindow/transmitrow.h"
 #include "transfer/transferservice.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -287,4 +294,88 @@ TEST(LinkIconPart, ASingleClickIsReportedAfterTheDoubleClickTimeAndADoubleClickO
     EXPECT_EQ(pressed, 2);
     EXPECT_EQ(clicked, 1);
     EXPECT_EQ(doubled, 2);
+}
+
+namespace {
+
+// A window with a transmit row, a read-only view and a plain control, keys routed as the main
+// window routes them.
+struct RoutedWindow : KeyRouterHost {
+    QWidget window;
+    LinkFlags link;
+    MacroState macro;
+    TransmitRow* row = new TransmitRow(link, &window);
+    QPlainTextEdit* view = new QPlainTextEdit(&window);
+    QPushButton* button = new QPushButton(&window);
+    KeyRouter router{window, *this, *row, macro, nullptr};
+    QStringList functionKeys;
+
+    RoutedWindow()
+    {
+        view->setReadOnly(true);
+        router.setViews(view, nullptr);
+        qApp->installEventFilter(&router);
+    }
+    ~RoutedWindow() override { qApp->removeEventFilter(&router); }
+
+    bool runFunctionKey(int key, Qt::KeyboardModifiers) override
+    {
+        if (key < Qt::Key_F1 || key > Qt::Key_F12)
+            return false;
+        functionKeys << QString::number(key - Qt::Key_F1 + 1);
+        return true;
+    }
+    void updateHelpStrip(Qt::KeyboardModifiers) override {}
+};
+
+} // namespace
+
+TEST(KeyRouting, TypingGoesToTheTransmitBoxFunctionKeysFirstAndAMacroTakesItsKeys)
+{
+    RoutedWindow w;
+    QStringList sent;
+    QObject::connect(w.row, &TransmitRow::commandEntered, [&](const QString& t) { sent << t; });
+    QTest::keyClicks(w.button, "ab");
+    QTest::keyClick(w.button, Qt::Key_F5);
+    EXPECT_EQ(w.row->text(), "ab");
+    EXPECT_EQ(w.functionKeys, QStringList{"5"});
+    QTest::keyClick(w.button, Qt::Key_Return);
+    EXPECT_EQ(sent, QStringList{"ab"});
+
+    // The view: paste goes to the transmit box, cut copies (the view stays), Backspace moves on.
+    w.view->setPlainText("reply");
+    w.view->selectAll();
+    QApplication::clipboard()->setText("");
+    QTest::keyClick(w.view, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "reply");
+    EXPECT_EQ(w.view->toPlainText(), "reply");
+    QTest::keyClick(w.view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.row->text(), "reply");
+
+    // A running macro takes typed keys while the box is empty, and Esc and Enter always.
+    w.row->clearText();
+    w.macro.MacroRunning = true;
+    QTest::keyClicks(w.button, "y");
+    QTest::keyClick(w.button, Qt::Key_Escape);
+    QTest::keyClick(w.button, Qt::Key_Return);
+    EXPECT_EQ(w.macro.MacroKeys, QString("y") + QChar(27) + QChar(13));
+    EXPECT_TRUE(w.row->text().isEmpty());
+}
+
+TEST(LinePanelPart, ShowsTheLinesAndOnlyTheOutputsAreClickable)
+{
+    LinePanel panel(nullptr);
+    QList<int> clicked;
+    QObject::connect(&panel, &LinePanel::outputClicked, [&](int lamp) { clicked << lamp; });
+    for (const char* name : {"lampDSR", "lampDTR", "lampCTS", "lampRTS"})
+        QTest::mouseClick(Child<QLabel>(panel, name), Qt::LeftButton);
+    QTest::mouseClick(Child<QLabel>(panel, "lampRTS"), Qt::RightButton);
+    EXPECT_EQ(clicked, QList<int>({LinePanel::DTR, LinePanel::RTS}));
+
+    panel.showLines(true, false, true, false);
+    const auto lit = LinkPictures::lamp(true).toImage();
+    EXPECT_EQ(Child<QLabel>(panel, "lampDSR")->pixmap().toImage(), lit);
+    EXPECT_NE(Child<QLabel>(panel, "lampDTR")->pixmap().toImage(), lit);
+    panel.showInputs(false, false);
+    EXPECT_NE(Child<QLabel>(panel, "lampCTS")->pixmap().toImage(), lit);
 }
