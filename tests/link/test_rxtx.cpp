@@ -155,6 +155,26 @@ struct PathFixture : ::testing::Test, FakeLink {
         rx = std::make_unique<ReceivePath>(state, *link, hooks);
         tx = std::make_unique<TransmitPath>(state, *link, [this](const QString& t) { plain += t; });
     }
+
+    // The TCP client link opened to a loopback peer that `server` accepts: the peer's socket,
+    // or null (with the failure recorded) when the link did not come up.
+    QTcpSocket* connectTcpPeer(QTcpServer& server)
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0)) {
+            ADD_FAILURE() << "no loopback port";
+            return nullptr;
+        }
+        state.settings.InterfaceKind = 3;
+        link->tcpRemoteHost = "127.0.0.1";
+        link->tcpRemotePort = server.serverPort();
+        link->fncTCPC_Open();
+        if (state.LinkState != "OK" ||
+            !EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 2000)) {
+            ADD_FAILURE() << "the TCP client link did not reach the peer";
+            return nullptr;
+        }
+        return server.nextPendingConnection();
+    }
 };
 
 } // namespace
@@ -296,16 +316,10 @@ TEST_F(PathFixture, WritesFollowTheLinkKind)
 
 TEST_F(PathFixture, TcpRoundTripWithAck)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    state.settings.InterfaceKind = 3;
     state.settings.AckEnabled = true;
-    link->tcpRemoteHost = "127.0.0.1";
-    link->tcpRemotePort = server.serverPort();
-    link->fncTCPC_Open();
-    ASSERT_EQ(state.LinkState, "OK");
-    ASSERT_TRUE(EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 2000));
-    QTcpSocket* reader = server.nextPendingConnection();
+    QTcpServer server;
+    QTcpSocket* reader = connectTcpPeer(server);
+    ASSERT_NE(reader, nullptr);
 
     tx->SendFramed("?ver");
     ASSERT_TRUE(EventPump::waitUntil([&] { return reader->bytesAvailable() >= 6; }, 2000));
@@ -320,14 +334,8 @@ TEST_F(PathFixture, TcpRoundTripWithAck)
 TEST_F(PathFixture, TcpKeepsADoubleByteCharacterSplitBetweenArrivalsWhole)
 {
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    state.settings.InterfaceKind = 3;
-    link->tcpRemoteHost = "127.0.0.1";
-    link->tcpRemotePort = server.serverPort();
-    link->fncTCPC_Open();
-    ASSERT_EQ(state.LinkState, "OK");
-    ASSERT_TRUE(EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 2000));
-    QTcpSocket* reader = server.nextPendingConnection();
+    QTcpSocket* reader = connectTcpPeer(server);
+    ASSERT_NE(reader, nullptr);
 
     reader->write("\x93\xFA\x96");
     ASSERT_TRUE(EventPump::waitUntil([&] { return !plain.isEmpty(); }, 2000));
