@@ -3,6 +3,7 @@
 bool FakeSerialPort::setSettings(const QString& settings)
 {
     m_settings = settings;
+    m_journal.append(QStringLiteral("settings ") + settings);
     SerialFrame frame;
     return SerialFrame::parse(settings, frame);
 }
@@ -26,6 +27,7 @@ bool FakeSerialPort::open(QString* error)
         return false;
     }
     m_open = true;
+    m_journal.append(QStringLiteral("open"));
     m_input.clear();
     ++m_openCount;
     return true;
@@ -33,8 +35,10 @@ bool FakeSerialPort::open(QString* error)
 
 void FakeSerialPort::close()
 {
-    if (m_open)
+    if (m_open) {
         ++m_closeCount;
+        m_journal.append(QStringLiteral("close"));
+    }
     m_open = false;
     m_input.clear();
 }
@@ -51,7 +55,16 @@ qint64 FakeSerialPort::write(const QByteArray& bytes)
     if (!m_open)
         return -1;
     m_written.append(bytes);
+    m_journal.append(QStringLiteral("write ") + QString::fromLatin1(bytes));
     return bytes.size();
+}
+
+bool FakeSerialPort::drain(int)
+{
+    if (!m_open)
+        return false;
+    m_journal.append(QStringLiteral("drain"));
+    return true;
 }
 
 void FakeSerialPort::setCts(bool on)

@@ -2,6 +2,8 @@
 
 #include "link/serialport.h"
 
+#include <QStringList>
+
 // An in-memory serial port for tests: the test plays the device. It sets the input lines,
 // makes the next open fail, feeds received bytes and reads back what the program wrote.
 class FakeSerialPort : public SerialPort {
@@ -32,6 +34,8 @@ public:
     void discardInput() override { m_input.clear(); }
     qint64 write(const QByteArray& bytes) override;
     int outBufferCount() const override { return m_open ? m_outBufferCount : 0; }
+    // Immediate: nothing is ever queued in a fake driver.
+    bool drain(int timeoutMs) override;
 
     QString devicePath() const override { return m_devicePath; }
 
@@ -57,6 +61,11 @@ public:
     void simulateLoss();
     void setDevicePath(const QString& path) { m_devicePath = path; }
 
+    // What happened to the line, in order: "settings 115200,N,8,1", "open", "close", "drain",
+    // and "write " + the bytes (Latin-1). Shows the speed and frame switches a pty cannot.
+    QStringList journal() const { return m_journal; }
+    void clearJournal() { m_journal.clear(); }
+
     int openCount() const { return m_openCount; }
     int closeCount() const { return m_closeCount; }
     // Port numbers of every open attempt, in order (successful or not).
@@ -81,4 +90,5 @@ private:
     int m_openCount = 0;
     int m_closeCount = 0;
     QList<int> m_openAttempts;
+    QStringList m_journal;
 };

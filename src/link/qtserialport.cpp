@@ -4,7 +4,11 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -270,6 +274,35 @@ qint64 QtSerialPort::write(const QByteArray& bytes)
     if (!m_port.isOpen())
         return -1;
     return m_port.write(bytes);
+}
+
+bool QtSerialPort::drain(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto left = [&] { return std::max<qint64>(0, timeoutMs - clock.elapsed()); };
+    // First Qt's own buffer into the driver...
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+        if (left() == 0)
+            return false;
+        m_port.waitForBytesWritten(int(std::min<qint64>(left(), 50)));
+    }
+    if (!m_port.isOpen())
+        return false;
+    // ...then the driver's queue onto the line. Polled rather than one blocking tcdrain(), so
+    // a stalled line (flow control held off) cannot hang the program past the limit.
+    const int fd = static_cast<int>(m_port.handle());
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            break;
+        if (left() == 0)
+            return false;
+        QThread::msleep(1);
+    }
+    // The last character still in the transmit shift register.
+    ::tcdrain(fd);
+    return true;
 }
 
 int QtSerialPort::outBufferCount() const

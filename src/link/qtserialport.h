@@ -45,6 +45,7 @@ public:
     void discardInput() override;
     qint64 write(const QByteArray& bytes) override;
     int outBufferCount() const override;
+    bool drain(int timeoutMs) override;
 
     QString devicePath() const override;
 

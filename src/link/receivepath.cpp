@@ -214,6 +214,8 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
         }
         if (isUsb && e == SerialPort::Event::Overrun && imageBusy)
             port->write(QByteArray(1, '\x15'));
+        if (!isUsb && e == SerialPort::Event::Overrun && imageBusy && m_hooks.imageOverrun)
+            m_hooks.imageOverrun(endpoint);
         if (stopOnError && !imageBusy)
             closeLink();
         return;

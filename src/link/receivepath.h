@@ -24,6 +24,8 @@ struct RxHooks {
     std::function<void(const QString&)> showLastReceive;  // lblDebug
     // Picture transfer owns the endpoint (0 RS-232C, 1 USB, 2 TCP): the bytes are theirs.
     std::function<void(int endpoint)> imageReceive;
+    // An overrun on the endpoint while a picture transfer owns it: the block is asked again.
+    std::function<void(int endpoint)> imageOverrun;
     // UDP discovery replies (ReplyCapture 2 and 3): sender and text.
     std::function<void(int mode, const QString& ip, const QString& text)> readerListReply;
     // Serial line states for the lamps and the link icon.

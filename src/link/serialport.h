@@ -58,6 +58,10 @@ public:
     virtual void discardInput() = 0;
     virtual qint64 write(const QByteArray& bytes) = 0;
     virtual int outBufferCount() const = 0;
+    // Waits until everything written has left the port: the program's buffer and the driver's
+    // output queue, so a speed change that follows cannot garble the tail. False when the time
+    // ran out or the port closed meanwhile.
+    virtual bool drain(int timeoutMs) = 0;
 
     // The device path behind the port number (for the port panel and messages).
     virtual QString devicePath() const = 0;

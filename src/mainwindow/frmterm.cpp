@@ -6,6 +6,9 @@
 #include "app/programpaths.h"
 #include "commands/commandtoolbars.h"
 #include "image/bitmapfile.h"
+#include "image/imagebar.h"
+#include "image/serialcapture.h"
+#include "mainwindow/capturehost.h"
 #include "image/imagearea.h"
 #include "link/portscoutclient.h"
 #include "link/qtserialport.h"
@@ -128,6 +131,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     wireTerminalParts();
     wireLogAndTransfers();
     wireLink();
+    wireCapture();
     registerKeys();
     watchPowerResume();
     applyStartState();
@@ -245,11 +249,11 @@ void frmTerm::buildBitmapMenu()
 {
     mnuBitmap = menuBar()->addMenu(QStringLiteral("&Bitmap"));
     mnuBitmap->setObjectName(QStringLiteral("mnuBitmap"));
-    // Items whose capture and viewer work is still to come are present and disabled.
-    mnuBitmap->addAction(QStringLiteral("&Get Image"))->setEnabled(false);
+    // The capture items are bound to the image bar once it exists (wireCapture).
+    mnuBitmap->addAction(QStringLiteral("&Get Image"))->setObjectName(QStringLiteral("mnuGetImage"));
     mnuBitmap->addSeparator();
     for (const char* item : {"&Single", "&Multi"})
-        mnuBitmap->addAction(QString::fromLatin1(item))->setEnabled(false);
+        mnuBitmap->addAction(QString::fromLatin1(item))->setObjectName(QStringLiteral("mnuOutputMode"));
     mnuBitmap->addSeparator();
     for (int k = 0; k < 3; ++k) {
         QAction* a = mnuBitmap->addAction(QStringLiteral("&Image%1").arg(k + 1));
@@ -258,10 +262,10 @@ void frmTerm::buildBitmapMenu()
     }
     mnuBitmap->addSeparator();
     for (const char* item : {"1/&1 (Image Size)", "1/&2 (Image Size)", "1/&4 (Image Size)", "1/&8 (Image Size)"})
-        mnuBitmap->addAction(QString::fromLatin1(item))->setEnabled(false);
+        mnuBitmap->addAction(QString::fromLatin1(item))->setObjectName(QStringLiteral("mnuImageSize"));
     for (const char* item : {"OK&,NG", "&OK", "&NG", "&USER"}) {
         QAction* a = mnuBitmap->addAction(QString::fromLatin1(item));
-        a->setEnabled(false);
+        a->setObjectName(QStringLiteral("mnuCondition"));
         a->setVisible(false);
     }
     mnuBitmap->addSeparator();
@@ -510,6 +514,8 @@ void frmTerm::buildBottomStrip(QLayout* layout)
     cmdCancelSend = new QPushButton(QStringLiteral("Cancel"), picTerm);
     cmdCancelSend->setObjectName(QStringLiteral("cmdCancelSend"));
     cmdCancelSend->hide();
+    picBitmap = new ImageBar(picTerm);
+    nav->addWidget(picBitmap);
     nav->addWidget(lblStartTime);
     nav->addWidget(lblDebug);
     nav->addStretch(1);
@@ -629,6 +635,55 @@ void frmTerm::registerKeys()
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
 }
 
+void frmTerm::wireCapture()
+{
+    m_captureHost = std::make_unique<CaptureWindowHost>(m_state, *m_link, *picImage, *lblDir, *picImageCount, *statusBar());
+    m_capture = new SerialCapture(m_state, *m_transfers, *m_captureHost, this);
+    picImage->CurrentSizeOption = [this] { return picBitmap->sizeOption(); };
+
+    auto menuItems = [this](const char* name) {
+        std::vector<QAction*> items;
+        for (QAction* a : mnuBitmap->actions())
+            if (a->objectName() == QLatin1String(name))
+                items.push_back(a);
+        return items;
+    };
+    picBitmap->fraOutputMode->bindMenu(menuItems("mnuOutputMode"));
+    picBitmap->fraImageSize->bindMenu(menuItems("mnuImageSize"));
+    picBitmap->fraCondition->bindMenu(menuItems("mnuCondition"));
+    std::vector<QAction*> viewers;
+    for (int k = 1; k <= 3; ++k)
+        viewers.push_back(mnuBitmap->findChild<QAction*>(QStringLiteral("mnuImage%1").arg(k)));
+    picBitmap->fraViewer->bindMenu(viewers);
+    connect(picBitmap, &ImageBar::viewerChosen, picImage, &ImageArea::SetSelectedViewer);
+    connect(picBitmap, &ImageBar::captureClicked, this, &frmTerm::captureClicked);
+    connect(lblDir, &ImageFolderLabel::captureButtonEnabled, picBitmap, &ImageBar::setFolderGate);
+    connect(lblDir, &ImageFolderLabel::folderChanged, picBitmap, [this](const QString& f) { picBitmap->setHaveFolder(!f.isEmpty()); });
+    connect(picBitmap, &ImageBar::modeChanged, picImageCount, &QWidget::setVisible);
+    picImageCount->setVisible(picBitmap->multi());
+    if (QAction* get = mnuBitmap->findChild<QAction*>(QStringLiteral("mnuGetImage")))
+        connect(get, &QAction::triggered, this, [this] {
+            if (picBitmap->cmdBitmapReceive->isEnabled())
+                picBitmap->cmdBitmapReceive->click();
+        });
+    // The image bar gives way to the progress display of any transfer.
+    connect(m_transfers, &TransferService::lockChanged, picBitmap, [this](bool locked) { picBitmap->setVisible(!locked); });
+}
+
+void frmTerm::captureClicked()
+{
+    // Replies still arriving would be taken for the picture's start.
+    if (tmrRx.isActive() && !m_state.MacroRunning)
+        return;
+    SerialCapture::Request r;
+    r.multi = picBitmap->multi();
+    r.viewer = picBitmap->viewer();
+    r.sizeOption = picBitmap->sizeOption();
+    r.condition = picBitmap->condition();
+    r.finTx = picBitmap->finTx();
+    m_capture->startCapture(r);
+}
+
 void frmTerm::wireLink()
 {
     auto finder = std::make_shared<PortscoutClient>();
@@ -655,6 +710,14 @@ void frmTerm::wireLink()
         picLine0->showInputs(port->dsr(), port->cts());
         const int hs = port->handshaking();
         setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? 2 : 1);
+    };
+    hooks.imageReceive = [this](int endpoint) {
+        if (m_capture && endpoint <= 1)
+            m_capture->onReceived(endpoint);
+    };
+    hooks.imageOverrun = [this](int endpoint) {
+        if (m_capture)
+            m_capture->onOverrun(endpoint);
     };
     hooks.rxErrStop = [this] { return picChar->errStopChecked(); };
     hooks.setTransmitText = [this](const QString& t) { m_transmit->setText(t); };
@@ -957,6 +1020,7 @@ void frmTerm::Activate()
     for (int k : {3, 4, 5})
         mnuKind[k]->setEnabled(net);
 
+    picBitmap->applyLinkKind(s.InterfaceKind, s.ModelFamily);
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
 
@@ -1091,8 +1155,16 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
         m_transmit->setText(a.text);
         break;
     case FunctionKeyAction::CancelSend:
-        if (!cmdCancelSend->isHidden())
+        if (!cmdCancelSend->isHidden()) {
             cmdCancelSend->click();
+        } else if (picBitmap->cmdBitmapReceive->isEnabled() && !picBitmap->cmdBitmapReceive->isHidden()) {
+            // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.
+            if (picBitmap->viewer() != 2) {
+                picBitmap->fraViewer->choose((mods & Qt::ShiftModifier) ? 1 : 0);
+                picImage->SetSelectedViewer(picBitmap->viewer());
+            }
+            picBitmap->cmdBitmapReceive->click();
+        }
         break;
     case FunctionKeyAction::SaveImage:
         // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.

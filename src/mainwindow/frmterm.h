@@ -15,7 +15,9 @@ struct AppState;
 class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
+class CaptureWindowHost;
 class ImageArea;
+class ImageBar;
 class ImageCounter;
 class ImageFolderLabel;
 class LinePanel;
@@ -35,6 +37,7 @@ class QSplitter;
 class QTreeWidget;
 class QVBoxLayout;
 class ReceivePath;
+class SerialCapture;
 class RxViews;
 class TransferService;
 class TransmitPath;
@@ -61,6 +64,7 @@ public:
     DropRouter& dropRouter() { return m_dropRouter; }
     TransferService& transfers() { return *m_transfers; }
     TransmitRow& transmitRow() { return *m_transmit; }
+    SerialCapture& capture() { return *m_capture; }
     CommandToolbars& commandToolbars() { return *toolbars; }
     frmHEX& hexToolWindow() { return *hexTool; }
     LogFile& log() { return *logFile; }
@@ -161,6 +165,8 @@ private:
     void wireTerminalParts();
     void wireLogAndTransfers();
     void registerKeys();
+    void wireCapture();
+    void captureClicked();
     void applyStartState();
     void watchPowerResume();
     void linkIconClicked();
@@ -178,6 +184,8 @@ private:
     RxViews* m_views = nullptr;
     std::unique_ptr<CommandDispatcher> m_dispatcher;
     TransferService* m_transfers = nullptr;
+    std::unique_ptr<CaptureWindowHost> m_captureHost;
+    SerialCapture* m_capture = nullptr;
     DropRouter m_dropRouter;
     FileDropFilter* m_drops = nullptr;
     QString m_appTitle;
@@ -202,6 +210,7 @@ private:
     QSplitter* picSplit = nullptr;
     QWidget* picAsciiText = nullptr;
     ImageArea* picImage = nullptr;
+    ImageBar* picBitmap = nullptr;
     ImageFolderLabel* lblDir = nullptr;
     ProgressPanel* picTransInfo = nullptr;
     ImageCounter* picImageCount = nullptr;
