@@ -96,7 +96,7 @@ void BlockReceiver::failure(Step& s, bool silence)
     // Bad blocks count with the time-outs: a line that only ever delivers garbage must end.
     if (++m_failures > kRetryLimit) {
         s.write += QByteArray(2, kCan);
-        finish(s, m_blocks == 0 && m_sawNothing ? Outcome::TimedOut : Outcome::TooManyErrors);
+        finish(s, m_sawNothing ? Outcome::TimedOut : Outcome::TooManyErrors);
         return;
     }
     m_pending.clear();

@@ -203,6 +203,19 @@ TEST(BlockReceiver, SilenceIsAskedForSixTimesThenTheCaptureEnds)
     EXPECT_EQ(r.written, NAK.repeated(1 + BlockReceiver::kRetryLimit) + CAN2);
 }
 
+TEST(BlockReceiver, SilenceAfterGoodBlocksIsATimeOut)
+{
+    const auto b = Blocks(File(128 * 5));
+    BlockRun r;
+    r.feed(kMarker);
+    r.feed(b[0]);
+    r.feed(Corrupt(b[1], 7));   // a bad block earlier does not make later silence garbage
+    r.feed(b[1]);
+    for (int i = 0; i <= BlockReceiver::kRetryLimit; ++i)
+        r.timeout();
+    EXPECT_EQ(r.rx.outcome(), Outcome::TimedOut);
+}
+
 TEST(BlockReceiver, AGoodBlockResetsTheRetryCount)
 {
     const QByteArray file = File(128 * 3);

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -88,7 +89,14 @@ int main(int argc, char** argv)
         QStringLiteral("Answer unknown commands with OK instead of echoing them."));
     const QCommandLineOption macOpt(QStringLiteral("mac"),
         QStringLiteral("Last three MAC bytes, XX-XX-XX."), QStringLiteral("tail"));
-    parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt});
+    const QCommandLineOption cameraOpt(QStringLiteral("camera"),
+        QStringLiteral("How the camera sends pictures on the pty: rs232c (XMODEM blocks, default) or usb (packets)."),
+        QStringLiteral("link"));
+    const QCommandLineOption pictureOpt(QStringLiteral("picture"),
+        QStringLiteral("BMP file the camera sends instead of its generated test picture."), QStringLiteral("file"));
+    const QCommandLineOption faultOpt(QStringLiteral("camera-fault"),
+        QStringLiteral("Fault in every picture: bad-checksum, repeat, silence or cancel."), QStringLiteral("fault"));
+    parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt});
     parser.process(app);
 
     bool tcpOn = true, udpOn = true;
@@ -105,6 +113,31 @@ int main(int argc, char** argv)
     sim.setEcho(!parser.isSet(noEchoOpt));
     if (parser.isSet(macOpt))
         sim.setMacTail(parser.value(macOpt));
+    if (parser.isSet(cameraOpt)) {
+        const QString link = parser.value(cameraOpt).toLower();
+        if (link != QLatin1String("usb") && link != QLatin1String("rs232c")) {
+            std::fprintf(stderr, "readersim: --camera: rs232c or usb\n");
+            return 2;
+        }
+        sim.setCameraLink(link == QLatin1String("usb") ? ReaderSimulator::CameraLink::Usb
+                                                       : ReaderSimulator::CameraLink::Rs232c);
+    }
+    if (parser.isSet(pictureOpt)) {
+        QFile picture(parser.value(pictureOpt));
+        if (!picture.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "readersim: %s: %s\n", qPrintable(picture.fileName()), qPrintable(picture.errorString()));
+            return 1;
+        }
+        sim.setCameraPicture(picture.readAll());
+    }
+    if (parser.isSet(faultOpt)) {
+        simcamera::Fault fault;
+        if (!simcamera::ParseFault(parser.value(faultOpt), fault)) {
+            std::fprintf(stderr, "readersim: --camera-fault: bad-checksum, repeat, silence or cancel\n");
+            return 2;
+        }
+        sim.setCameraFault(fault);
+    }
 
     if (parser.isSet(ptyOpt) || parser.isSet(linkOpt)) {
         if (!sim.openPty(&error)) {

@@ -320,6 +320,17 @@ void ReaderSimulator::consume(const Peer& peer, QByteArray& buffer, const QByteA
 {
     m_raw[int(peer.link)].append(bytes);
     for (char c : bytes) {
+        // While a picture goes out in blocks, the workbench answers with single control bytes.
+        if (m_blockSender && peer.link == Link::Pty) {
+            const QByteArray answer = m_blockSender->onByte(c);
+            if (m_blockSender->done()) {
+                if (m_blockSender->delivered())
+                    ++m_picturesDelivered;
+                m_blockSender.reset();
+            }
+            writeTo(peer, answer);
+            continue;
+        }
         if (c == kAck) {
             ++m_acksReceived;
             continue;
@@ -358,7 +369,9 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         return true;
     };
 
-    if (upper == "?VER") {
+    if (peer.link == Link::Pty && cameraCommand(peer, upper)) {
+        // the camera's
+    } else if (upper == "?VER") {
         reply(peer, m_version);
     } else if (upper == "?NETSTAT") {
         quint16 peerPort = 0;
@@ -415,6 +428,70 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
     } else {
         reply(peer, m_echo ? command : QByteArray("OK"));
     }
+}
+
+// ---------------------------------------------------------------- camera
+
+QByteArray ReaderSimulator::cameraPicture(int sizeOption) const
+{
+    return m_cameraPicture.isEmpty() ? simcamera::TestPicture(sizeOption, m_picturesStarted * 7) : m_cameraPicture;
+}
+
+bool ReaderSimulator::cameraCommand(const Peer& peer, const QByteArray& upper)
+{
+    if (upper == "I") {
+        m_pictureArmed = true;
+        return true;
+    }
+    if (upper.size() == 2 && upper[0] == 'O' && upper[1] >= '1' && upper[1] <= '4') {
+        if (m_pictureArmed) {
+            m_pictureArmed = false;
+            sendPicture(peer, upper[1] - '1');
+        }
+        return true;
+    }
+    if (upper.startsWith("BAUD=")) {
+        m_cameraBaud = upper.mid(5).toInt();
+        return false;   // answered as before
+    }
+    if (upper.startsWith("FRAME=")) {
+        m_cameraFrame = upper.mid(6).toInt();
+        return false;
+    }
+    if (upper.startsWith("GOUTSIZE=")) {
+        m_multiOn = true;
+        m_multiSize = qBound(0, upper.mid(9).toInt(), 3);
+        sendPicture(peer, m_multiSize);
+        return true;
+    }
+    if (upper == "FIN") {
+        if (m_multiOn) {
+            QTimer::singleShot(100, this, [this, peer] {
+                if (m_multiOn && peerAlive(peer))
+                    sendPicture(peer, m_multiSize);
+            });
+        }
+        return true;
+    }
+    if (upper == "MODE=0") {
+        m_multiOn = false;
+        m_pictureArmed = false;
+        m_blockSender.reset();
+    }
+    return false;
+}
+
+void ReaderSimulator::sendPicture(const Peer& peer, int sizeOption)
+{
+    const QByteArray file = cameraPicture(sizeOption);
+    m_lastPicture = file;
+    ++m_picturesStarted;
+    if (m_cameraLink == CameraLink::Usb) {
+        writeTo(peer, simcamera::UsbStream(file, m_cameraFault));
+        return;
+    }
+    m_blockSender = std::make_unique<simcamera::BlockSender>(file, m_cameraFault);
+    writeTo(peer, m_blockSender->start());
 }
 
 void ReaderSimulator::reply(const Peer& peer, const QByteArray& text)

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QString>
 
+#include "camera.h"
+
+#include <memory>
+
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
@@ -37,6 +41,13 @@ class QUdpSocket;
 //   SIM:ACK=1|0   ACK mode on/off; SIM:ECHO=1|0 echo mode on/off (both reply "OK")
 //   SIM:BYE       drops the link it came on (TCP: disconnects; pty: closes the master)
 // Anything else is echoed back (echo mode, the default) or answered "OK".
+//
+// The camera (pty only): "i" followed by a size command "o1".."o4" sends a picture, over
+// RS-232C as "IMG" + CR and XMODEM checksum blocks answered by the workbench, over USB as
+// "IMG" + one byte and 128-byte packets. "MODE=3".."MODE=6" followed by "GOUTSIZE=n" starts
+// Multi output over USB: one picture now and one after every "FIN", until "MODE=0".
+// "BAUD=n" and "FRAME=n" change its notion of the line (a pty has no speed to change).
+// Commands of the capture ("i", "oN", "GOUTSIZE=n", "FIN") are not answered.
 //
 // ACK mode: the reader expects one ACK (0x06) for every terminator it sends on the pty or
 // TCP. ACK bytes are taken out of the incoming stream wherever they appear and counted.
@@ -95,6 +106,25 @@ public:
     QString macTail() const { return m_macTail; }
     // Pause between the two writes of a split reply, so they arrive as two chunks.
     void setSplitDelayMs(int ms) { m_splitDelayMs = ms; }
+
+    // --- camera ---
+    enum class CameraLink { Rs232c, Usb };
+    void setCameraLink(CameraLink link) { m_cameraLink = link; }
+    CameraLink cameraLink() const { return m_cameraLink; }
+    // The BMP file sent for every picture; empty: the generated test picture of the size asked.
+    void setCameraPicture(const QByteArray& file) { m_cameraPicture = file; }
+    // A fault made in every picture from now on.
+    void setCameraFault(simcamera::Fault fault) { m_cameraFault = fault; }
+    // What the camera sends for size option 0–3 (the given picture, or the test picture).
+    QByteArray cameraPicture(int sizeOption) const;
+    // The line as the reader was last told: speed and frame number (4 = 8N1).
+    int cameraBaud() const { return m_cameraBaud; }
+    int cameraFrame() const { return m_cameraFrame; }
+    int picturesStarted() const { return m_picturesStarted; }
+    // The file of the last picture sent.
+    QByteArray lastPicture() const { return m_lastPicture; }
+    // RS-232C pictures whose every block and end were acknowledged.
+    int picturesDelivered() const { return m_picturesDelivered; }
 
     // --- what happened ---
     QList<Command> commands() const { return m_commands; }
@@ -165,6 +195,22 @@ private:
     QByteArray m_version = QByteArray("ReaderSim SysVer 1.05.00 Boot 1.00");
     QString m_macTail = QStringLiteral("00-2A-0B");
     int m_splitDelayMs = 100;
+
+    bool cameraCommand(const Peer& peer, const QByteArray& upper);
+    void sendPicture(const Peer& peer, int sizeOption);
+
+    CameraLink m_cameraLink = CameraLink::Rs232c;
+    QByteArray m_cameraPicture;
+    QByteArray m_lastPicture;
+    simcamera::Fault m_cameraFault = simcamera::Fault::None;
+    int m_cameraBaud = 9600;
+    int m_cameraFrame = 4;
+    bool m_pictureArmed = false;      // "i" came; the size command starts the picture
+    bool m_multiOn = false;
+    int m_multiSize = 0;
+    int m_picturesStarted = 0;
+    int m_picturesDelivered = 0;
+    std::unique_ptr<simcamera::BlockSender> m_blockSender;
 
     QList<Command> m_commands;
     QHash<int, QByteArray> m_raw;
