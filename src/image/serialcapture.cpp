@@ -367,8 +367,11 @@ void SerialCapture::receiverFinished()
     } else if (!m_request.multi) {
         m_host.clearSizeLabel(m_request.viewer);
     }
-    if (!complete)
+    if (!complete) {
         m_host.showCaptureStatus(capture::OutcomeText(m_outcome));
+        // A macro waiting for this picture is stopped rather than run on without it.
+        m_state.MacroRunning = false;
+    }
     m_blocks.reset();
     m_packets.reset();
     if (m_kind == kRs232c)

@@ -474,7 +474,12 @@ void frmTerm::buildImagePanel()
     picImage->installEventFilter(this);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());
     lblDir = new ImageFolderLabel(picImage);
-    lblDir->setHooks({{}, [this] { return IsServerKind(m_state.settings); },
+    // Clicks choose a folder with the servers, or while the image bar offers Capture Image.
+    lblDir->setHooks({{},
+                      [this] {
+                          return IsServerKind(m_state.settings)
+                              || (picBitmap && !picBitmap->isHidden() && !picBitmap->cmdBitmapReceive->isHidden());
+                      },
                       [this] { return IsServerKind(m_state.settings); }});
     image->insertWidget(0, lblDir, 0, Qt::AlignLeft);
     // Panels that float over the pictures rather than taking layout space.

@@ -200,6 +200,38 @@ TEST_F(Fixture, AFailedCaptureSaysWhyInTheStatusLine)
     EXPECT_TRUE(host.shown.isEmpty());
 }
 
+TEST_F(Fixture, AnOverrunDuringTheTransferAsksForTheBlockAgain)
+{
+    startRs(QStringLiteral("9600,N,8,1"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return host.rs.journal().contains(QStringLiteral("write \ro1\r")); }, 2000));
+    const QByteArray file = File(400);
+    const auto blocks = Blocks(file);
+    host.rs.injectReceived("IMG\r");
+    host.rs.injectReceived(blocks[0]);
+    host.rs.injectReceived(blocks[1].left(70));
+    host.rs.takeWritten();
+    capture.onOverrun(0);
+    EXPECT_EQ(host.rs.takeWritten(), QByteArray(1, capture::kNak));
+    for (int i = 1; i < blocks.size(); ++i)
+        host.rs.injectReceived(blocks[i]);
+    host.rs.injectReceived(QByteArray(1, capture::kEot));
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(state.ImageBytes[1], file);
+}
+
+TEST_F(Fixture, AFailedCaptureStopsARunningMacro)
+{
+    state.MacroRunning = true;
+    startRs(QStringLiteral("9600,N,8,1"));
+    host.rs.injectReceived("IMG\r");
+    host.rs.injectReceived(QByteArray(2, capture::kCan));
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(outcomes, QList<Outcome>{Outcome::ReaderCancelled});
+    EXPECT_FALSE(state.MacroRunning);
+    // A macro capture leaves the viewers as they were until the picture is in.
+    EXPECT_TRUE(host.cleared.isEmpty());
+}
+
 TEST_F(Fixture, RefusedWhenNothingCanCapture)
 {
     SerialCapture::Request r;
