@@ -1164,7 +1164,7 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
             cmdCancelSend->click();
         } else if (picBitmap->cmdBitmapReceive->isEnabled() && !picBitmap->cmdBitmapReceive->isHidden()) {
             // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.
-            if (picBitmap->viewer() != 2) {
+            if (!picBitmap->multi() && picBitmap->viewer() != 2) {
                 picBitmap->fraViewer->choose((mods & Qt::ShiftModifier) ? 1 : 0);
                 picImage->SetSelectedViewer(picBitmap->viewer());
             }
