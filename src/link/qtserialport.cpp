@@ -46,6 +46,7 @@ QtSerialPort::QtSerialPort(QObject* parent)
     : SerialPort(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::received);
+    connect(&m_port, &QSerialPort::bytesWritten, this, [this] { emit bytesWritten(); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
     m_linePoll.setInterval(kLinePollMs);
     connect(&m_linePoll, &QTimer::timeout, this, &QtSerialPort::pollLines);

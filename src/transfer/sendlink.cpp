@@ -16,8 +16,10 @@ MainLinkTarget::MainLinkTarget(AppState& state, LinkControl& link, TransmitPath&
         connect(tcp, &QTcpSocket::bytesWritten, this, &SendLink::drained);
         connect(tcp, &QTcpSocket::disconnected, this, &SendLink::lost);
     }
-    if (SerialPort* port = serial())
+    if (SerialPort* port = serial()) {
         connect(port, &SerialPort::lost, this, &SendLink::lost);
+        connect(port, &SerialPort::bytesWritten, this, &SendLink::drained);
+    }
 }
 
 SerialPort* MainLinkTarget::serial() const
@@ -52,11 +54,9 @@ bool MainLinkTarget::isUp() const
 
 void MainLinkTarget::write(const QByteArray& bytes)
 {
+    // TCP bytes collect in the socket's buffer and leave in large writes at the next turn of
+    // the event loop; a send waits for that through `drained`.
     m_tx.fncTxChar(bytes);
-    // Hand the bytes to the kernel now rather than at the next turn of the event loop: a send
-    // that waits for its queue to drain would otherwise wait one loop turn per chunk.
-    if (static_cast<LinkKind>(m_kind) == LinkKind::TcpClient && m_link.wsTCP())
-        m_link.wsTCP()->flush();
 }
 
 qint64 MainLinkTarget::queued() const
