@@ -123,6 +123,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     hexTool = new frmHEX(m_state, *this, this);
     hexTool->setWindowFlag(Qt::Window);
     hexTool->hide();
+    settingForm = new frmSetting(m_state.settings, *this, this);
+    settingForm->hide();
 
     wireComponents();
     wireTerminalParts();
@@ -627,6 +629,8 @@ void frmTerm::registerKeys()
 {
     m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
+    m_dispatcher->registerKey(QStringLiteral("$$SetupImager$$"),
+                              [this] { settingForm->Toggle(frameGeometry(), picComm->width()); });
 }
 
 void frmTerm::wireLink()
@@ -959,6 +963,8 @@ void frmTerm::Activate()
 
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
+    settingForm->Activate();
+    settingForm->ApplyModelFamily();
 
     // The TCP servers show their list and captions instead of the transmit row.
     const bool server = IsServerKind(s);
