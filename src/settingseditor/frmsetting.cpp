@@ -81,6 +81,9 @@ void Paint(QWidget* w, const QColor& c)
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
     p.setColor(QPalette::Button, c);
+    // A text box shows its colour in its writing area.
+    if (qobject_cast<QLineEdit*>(w))
+        p.setColor(QPalette::Base, c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -102,6 +105,8 @@ QIcon Glyph(const QString& text)
     return QIcon(pm);
 }
 
+// Every number box takes digits only: whatever else reached the reader inside a command
+// would be misread or, pasted with a line break, split into a command of its own.
 QLineEdit* DigitBox(const QString& name, const QString& text, QWidget* parent)
 {
     auto* e = Named(new QLineEdit(text, parent), name);
@@ -307,7 +312,7 @@ QWidget* frmSetting::buildOperationFrame()
     auto box = [this](QLayout* into, const char* caption, const char* name, const char* start, const char* unit) {
         auto* row = Row(into);
         row->addWidget(new QLabel(QString::fromLatin1(caption)));
-        auto* e = Named(new QLineEdit(QString::fromLatin1(start)), QLatin1String(name));
+        auto* e = DigitBox(QLatin1String(name), QString::fromLatin1(start), nullptr);
         e->setFixedWidth(56);
         row->addWidget(e);
         if (unit)
@@ -323,7 +328,7 @@ QWidget* frmSetting::buildOperationFrame()
     fraMirror = Frame(QStringLiteral("fraMirror"), QStringLiteral("Mirror Image"), fraOperation);
     auto* mr = new QHBoxLayout(fraMirror);
     auto* mirrorGroup = new QButtonGroup(this);
-    const char* mirrorGlyphs[] = {"Normal", "H-flip", "V-flip", "Rotate"};
+    const char* mirrorGlyphs[] = {"Normal", "H-flip", "V-flip", "H+V"};
     for (int k = 0; k < 4; ++k) {
         optMirror[k] = Named(new QRadioButton(fraMirror), QStringLiteral("optMirror%1").arg(k));
         optMirror[k]->setIcon(Glyph(QString::fromLatin1(mirrorGlyphs[k])));
@@ -374,8 +379,7 @@ QWidget* frmSetting::buildOperationFrame()
     }
     optContinue[0]->setChecked(true);
     cr->addWidget(new QLabel(QStringLiteral("Read Interval")));
-    txtReadInterval = Named(new QLineEdit(QStringLiteral("1"), fraContinue), QStringLiteral("txtReadInterval"));
-    txtReadInterval->setFixedWidth(48);
+    txtReadInterval = DigitBox(QStringLiteral("txtReadInterval"), QStringLiteral("1"), fraContinue);
     cr->addWidget(txtReadInterval);
     lblIntervalUnit = Named(new QLabel(QStringLiteral("sec"), fraContinue), QStringLiteral("lblIntervalUnit"));
     cr->addWidget(lblIntervalUnit);
@@ -656,14 +660,21 @@ SystemCommands::Camera frmSetting::camera() const
 QWidget* frmSetting::buildSymbologyTab(int page)
 {
     auto* w = Named(new QWidget, QStringLiteral("picSymbology%1").arg(page));
-    auto* grid = new QGridLayout(w);
+    auto* columns = new QHBoxLayout(w);
     const auto order = SymbologyCommands::PageOrder(page);
-    // Frames in columns; the Barcode frame closes the page.
-    for (int i = 0; i < 7; ++i)
-        grid->addWidget(buildSymbologyFrame(order[i]), i % 4, i / 4);
-    grid->addWidget(buildBarcodeFrame(page), 3, 1);
-    grid->setRowStretch(4, 1);
-    grid->setColumnStretch(2, 1);
+    // Four columns of frames in page order; the tall JAN frame gets a column of its own, the
+    // Barcode frame closes the page.
+    const int perColumn[2][4] = {{2, 2, 2, 1}, {2, 2, 2, 1}};
+    int next = 0;
+    for (int col = 0; col < 4; ++col) {
+        auto* v = new QVBoxLayout;
+        for (int i = 0; i < perColumn[page - 1][col]; ++i)
+            v->addWidget(buildSymbologyFrame(order[next++]));
+        if (col == 3)
+            v->addWidget(buildBarcodeFrame(page));
+        v->addStretch();
+        columns->addLayout(v);
+    }
     auto* scroll = new QScrollArea;
     scroll->setWidget(w);
     scroll->setWidgetResizable(true);
@@ -1103,8 +1114,7 @@ QWidget* frmSetting::buildOptionTab()
     optOrder[0]->setChecked(true);
     auto* lr = Row(v);
     lr->addWidget(new QLabel(QStringLiteral("Label number")));
-    txtOptLabels = Named(new QLineEdit(QStringLiteral("1"), fraSort), QStringLiteral("txtOptLabels"));
-    txtOptLabels->setFixedWidth(40);
+    txtOptLabels = DigitBox(QStringLiteral("txtOptLabels"), QStringLiteral("1"), fraSort);
     lr->addWidget(txtOptLabels);
     lr->addStretch();
     connect(txtOptLabels, &QLineEdit::editingFinished, this, [this] { labelsChanged(txtOptLabels); });
@@ -1116,6 +1126,11 @@ QWidget* frmSetting::buildOptionTab()
         auto* g = new QGridLayout(fraLabel[j]);
         g->addWidget(new QLabel(QStringLiteral("digit")), 0, 0);
         txtLabelDigit[j] = DigitBox(QStringLiteral("txtLabelDigit%1").arg(j + 1), QStringLiteral("0"), fraLabel[j]);
+        // An empty box would send a rule without its digit count.
+        connect(txtLabelDigit[j], &QLineEdit::editingFinished, this, [e = txtLabelDigit[j]] {
+            if (e->text().isEmpty())
+                e->setText(QStringLiteral("0"));
+        });
         g->addWidget(txtLabelDigit[j], 0, 1);
         g->addWidget(new QLabel(QStringLiteral("char.")), 1, 0);
         for (int k = 0; k < 2; ++k) {
@@ -1144,11 +1159,11 @@ QWidget* frmSetting::buildOptionTab()
     connect(cmdReset, &QPushButton::clicked, this, &frmSetting::resetLabels);
     connect(cmdTxdSort, &QPushButton::clicked, this,
             [this] { sendAll(fraSort, cmdTxdSort, OptionCommands::Txd(sort())); });
-    h->addWidget(fraSort);
+    h->addWidget(fraSort, 0, Qt::AlignTop);
 
     fraReserve = Frame(QStringLiteral("fraReserve"), QStringLiteral("Reserve"), page);
-    fraReserve->setMinimumWidth(160);
-    h->addWidget(fraReserve);
+    fraReserve->setMinimumSize(160, 200);
+    h->addWidget(fraReserve, 0, Qt::AlignTop);
     h->addStretch();
     return page;
 }
@@ -1267,7 +1282,7 @@ void frmSetting::ApplyModelFamily()
         o->setVisible(parts.syncOptionsShown);
     const bool net = m_settings.InterfaceKind == 3 || m_settings.InterfaceKind == 4 || m_settings.InterfaceKind == 5;
     optSync[1]->setIcon(Glyph(net ? QStringLiteral("NET") : QStringLiteral("USB")));
-    optSync[2]->setIcon(Glyph(net ? QStringLiteral("232C+NET") : QStringLiteral("232C+USB")));
+    optSync[2]->setIcon(Glyph(QStringLiteral("Both")));
 }
 
 void frmSetting::Toggle(const QRect& mainFrame, int linkIconWidth)

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QApplication>
+#include <QDir>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +144,17 @@ TEST_F(SettingsWindow, BoxChecksOnLeaving)
     read->clear();
     QTest::keyClicks(read, "1a2b");
     EXPECT_EQ(read->text(), "12");
+    // Only digits reach the reader from any number box, whatever is pasted.
+    for (const char* name : {"txtReadInterval", "txtDecodeTimeout", "txtRepetitionTime", "txtLabels", "txtOptLabels",
+                             "txtMaxImages", "txtGain", "txtSwingGain1", "txtLabelDigit1"}) {
+        auto* e = c<QLineEdit>(name);
+        e->clear();
+        QTest::keyClicks(e, "1x\r2");
+        EXPECT_EQ(e->text(), "12") << name;
+    }
+    leave("txtLabelDigit3", "");
+    EXPECT_EQ(c<QLineEdit>("txtLabelDigit3")->text(), "0");
+
     auto* reads = c<QLineEdit>("txtTestReads");
     reads->clear();
     QTest::keyClicks(reads, "123456789012345678901234567890");
@@ -364,4 +378,26 @@ TEST_F(SettingsWindow, JapaneseFilterSteps)
     ASSERT_EQ(list->count(), 25);
     EXPECT_EQ(list->itemText(11), QString::fromUtf8("20:白黒反転"));
     EXPECT_EQ(list->currentIndex(), 0);
+}
+
+// Pictures of the five tabs for the documentation. Runs only when asked for, with a folder:
+//   VELTRIM_SCREENSHOT_DIR=docs/images build/tests/test_settingseditor --gtest_filter=*Screenshots*
+TEST_F(SettingsWindow, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELTRIM_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "VELTRIM_SCREENSHOT_DIR not set";
+    make(1, 3);
+    form->resize(1180, 760);
+    form->show();
+    auto* tabs = c<QTabWidget>("tabSetting");
+    const char* files[] = {"settings-system.png", "settings-symbology1.png", "settings-symbology2.png",
+                           "settings-image.png", "settings-option.png"};
+    c<QRadioButton>("optEnableC390")->click();
+    c<QRadioButton>("optEnableQR0")->click();
+    for (int i = 0; i < 5; ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(QDir(folder).filePath(QLatin1String(files[i])))) << files[i];
+    }
 }
