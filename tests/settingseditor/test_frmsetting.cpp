@@ -362,6 +362,23 @@ TEST_F(SettingsWindow, ModelFamilyTable)
     EXPECT_EQ(c<QLineEdit>("txtGain")->text(), "200");
 }
 
+TEST_F(SettingsWindow, TxdWhileTheWindowIsHiddenSendsTheSameAndFreesItsFrame)
+{
+    // "Visible" is the control's own state: a hidden window still sends the Sync source and
+    // the lists of its family.
+    make(1);
+    ASSERT_FALSE(form->isVisible());
+    const QStringList sent = press("cmdTxdCamera");
+    EXPECT_EQ(sent.mid(0, 5), (QStringList{"COMFROM=0", "LIGHT=1", "AGC=D", "AGC=200", "SHUTT=2"}));
+    EXPECT_EQ(sent.size(), 5 + 16);
+    EXPECT_TRUE(c<QGroupBox>("fraCamera")->isEnabled());
+    EXPECT_EQ(press("cmdTxdOperation").size(), 8);
+    EXPECT_TRUE(c<QGroupBox>("fraOperation")->isEnabled());
+    // Postal at start: neither option, digit boxes usable, kind button not.
+    EXPECT_TRUE(c<QLineEdit>("txtReadPostal0")->isEnabled());
+    EXPECT_EQ(press("cmdTxdPostal").value(0), "SET=pM0");
+}
+
 TEST_F(SettingsWindow, FunctionKeysGoToTheMainWindow)
 {
     make();
