@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -211,7 +212,15 @@ TEST_F(SettingsAgainstSimulator, CameraTxdFamilies0And2)
 {
     ASSERT_NO_FATAL_FAILURE(open(0));
     runTable("cmdTxdCamera", {{"family 0 start", Nothing, {"AGC=D", "AGC=200"}}});
+    EXPECT_FALSE(c<QRadioButton>("optAGC2")->isEnabled());
+    EXPECT_TRUE(c<QGroupBox>("fraIPSingle")->isHidden());
     // The main window's activation carries the family over.
+    state.settings.ModelFamily = 3;
+    w->Activate();
+    EXPECT_TRUE(c<QRadioButton>("optAGC2")->isEnabled());
+    EXPECT_TRUE(c<QRadioButton>("optSyncMode3")->isEnabled());
+    EXPECT_TRUE(c<QLineEdit>("txtMaxImages")->isHidden());
+    EXPECT_FALSE(c<QGroupBox>("fraIPSingle")->isHidden());
     state.settings.ModelFamily = 2;
     w->Activate();
     QStringList swing;
