@@ -27,6 +27,8 @@
 #include "mainwindow/rxviews.h"
 #include "mainwindow/transmitrow.h"
 #include "mainwindow/widgetevents.h"
+#include "mainwindow/filesendhost.h"
+#include "transfer/filesending.h"
 #include "transfer/transferservice.h"
 
 #include <QAction>
@@ -126,6 +128,10 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     settingForm = new frmSetting(m_state.settings, *this, this);
     settingForm->hide();
 
+    m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,
+                                                          [this] { SetBusyIndicator(-11); });
+    m_fileSending = std::make_unique<FileSending>(*m_fileSendHost, *m_transfers, m_state, ProgramPaths::programFolder());
+
     wireComponents();
     wireTerminalParts();
     wireLogAndTransfers();
@@ -183,7 +189,11 @@ void frmTerm::buildFileAndViewMenus()
     mnuLog->setCheckable(true);
     mnuTransfer = mnuFile->addAction(QStringLiteral("&Transfer"));
     mnuTransfer->setObjectName(QStringLiteral("mnuTransfer"));
-    mnuTransfer->setEnabled(false);
+    mnuTransfer->setData(QStringLiteral("$$Send File$$"));
+    connect(mnuTransfer, &QAction::triggered, this, [this] {
+        activateWindow();
+        ClickCommandMenu(QStringLiteral("$$Send File$$"));
+    });
     mnuFile->addSeparator();
     mnuQuit = mnuFile->addAction(QStringLiteral("Quit(&X)"));
     mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
@@ -629,6 +639,7 @@ void frmTerm::registerKeys()
 {
     m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
+    m_fileSending->registerWith(*m_dispatcher, m_dropRouter);
     m_dispatcher->registerKey(QStringLiteral("$$SetupImager$$"),
                               [this] { settingForm->Toggle(frameGeometry(), picComm->width()); });
 }
@@ -938,6 +949,7 @@ void frmTerm::UnlockMainMenus()
 {
     for (QMenu* m : {mnuTools, mnuBitmap, mnuHelp, mnuSetup})
         m->setEnabled(true);
+    mnuTransfer->setEnabled(true);
     mnuQuit->setEnabled(true);
     picCopylight->setEnabled(true);
     toolbars->toolbar(std::clamp(m_state.settings.ModelFamily, 0, 4))->setEnabled(true);
