@@ -4,7 +4,9 @@
 #include "app/eventpump.h"
 #include "commands/commandbuttons.h"
 #include "commands/commandtoolbars.h"
+#include "mainwindow/filesendhost.h"
 #include "mainwindow/frmterm.h"
+#include "transfer/transferservice.h"
 #include "readersimulator.h"
 #include "settingseditor/frmsetting.h"
 
@@ -12,6 +14,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -396,11 +401,30 @@ TEST_F(SettingsAgainstSimulator, CommandBarAndToggle)
     QTest::qWait(150);
     EXPECT_EQ(sim.commandTexts(), (QList<QByteArray>{"SET=DFT", "WSETS"}));
 
-    // The configuration keys go to the dispatcher, never to the reader as text.
-    c<QToolButton>("cmdSaveConfig")->click();
+    // Load goes through the dispatcher to the configuration file load: the file's lines reach
+    // the reader, the key itself never does.
+    QTemporaryDir dir;
+    const QString config = dir.filePath("reader.s");
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SET=AM1\rLOADED=2\r\n");
+    f.close();
+    QString title;
+    int filter = -1;
+    w->fileSendHost().askFile = [&](const QString& t, const QStringList&, int index) {
+        title = t;
+        filter = index;
+        return config;
+    };
+    sim.clearLog();
     c<QToolButton>("cmdLoadConfig")->click();
+    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.commandTexts().size() >= 2; }, 3000));
     QTest::qWait(150);
-    EXPECT_EQ(sim.commandTexts().size(), 2);
+    EXPECT_EQ(sim.commandTexts(), (QList<QByteArray>{"SET=AM1", "LOADED=2"}));
+    EXPECT_EQ(title, "Send Imager Config");
+    EXPECT_EQ(filter, 3);
+    EXPECT_TRUE(c<QToolBar>("tlbCmd")->isEnabled());
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !w->transfers().running(); }, 3000));
 
     // "$$SetupImager$$" toggles the window, from the dispatcher and from the toolbar button.
     w->ClickCommandMenu("$$SetupImager$$");
