@@ -69,7 +69,6 @@ public:
     TransmitRow& transmitRow() { return *m_transmit; }
     CommandToolbars& commandToolbars() { return *toolbars; }
     frmHEX& hexToolWindow() { return *hexTool; }
-    frmSetting& settingsWindow() { return *settingForm; }
     LogFile& log() { return *logFile; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
