@@ -125,6 +125,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     hexTool = new frmHEX(m_state, *this, this);
     hexTool->setWindowFlag(Qt::Window);
     hexTool->hide();
+    settingForm = new frmSetting(m_state.settings, *this, this);
+    settingForm->hide();
 
     m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,
                                                           [this] { SetBusyIndicator(-11); });
@@ -638,6 +640,8 @@ void frmTerm::registerKeys()
     m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
     m_fileSending->registerWith(*m_dispatcher, m_dropRouter);
+    m_dispatcher->registerKey(QStringLiteral("$$SetupImager$$"),
+                              [this] { settingForm->Toggle(frameGeometry(), picComm->width()); });
 }
 
 void frmTerm::wireLink()
@@ -971,6 +975,8 @@ void frmTerm::Activate()
 
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
+    settingForm->Activate();
+    settingForm->ApplyModelFamily();
 
     // The TCP servers show their list and captions instead of the transmit row.
     const bool server = IsServerKind(s);

@@ -5,6 +5,7 @@
 #include "link/linkcontrol.h"
 #include "mainwindow/keyrouter.h"
 #include "mainwindow/droprouter.h"
+#include "settingseditor/frmsetting.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -46,7 +47,8 @@ class TransmitRow;
 // components (transmit row, control-character panel, provisioning panel, link icon, views,
 // image area, log, hex tool ...) and wires them to the link and the dispatcher; the features
 // themselves live in their components. Controls carry their program names as object names.
-class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost, public KeyRouterHost {
+class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost, public KeyRouterHost,
+               public SettingFormHost {
     Q_OBJECT
 public:
     // `rs232c`/`usb` default to the real serial ports; tests pass doubles.
@@ -73,7 +75,7 @@ public:
     void Activate() override;
 
     // Text keys from menus, toolbars and keys: features, window actions or reader commands.
-    void ClickCommandMenu(const QString& key);
+    void ClickCommandMenu(const QString& key) override;
 
     // Link control and write primitives under the names the other windows use.
     void fncComm_Open() override;
@@ -119,6 +121,9 @@ public:
     void setTopMost(bool on) override;
     void setStartTime(const QString& text) override;
     void reportNotAvailable(const QString& key) override;
+
+    // SettingFormHost
+    QString applicationTitle() const override { return m_appTitle; }
 
     // KeyRouterHost
     bool runFunctionKey(int key, Qt::KeyboardModifiers mods) override;
@@ -202,6 +207,7 @@ private:
     ProvisioningPanel* picProduct = nullptr;
     LinkIcon* picComm = nullptr;
     frmHEX* hexTool = nullptr;
+    frmSetting* settingForm = nullptr;
     LogFile* logFile = nullptr;
     QWidget* picCmd = nullptr;
     QLabel* picTool0 = nullptr;
