@@ -551,8 +551,8 @@ TEST_F(WindowFixture, KeysAndDropsNoFeatureHasTakenAreReportedNotSent)
 {
     make();
     rs->takeWritten();
-    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F8);   // $$ExecMacro$$
-    w->RouteDroppedFile("/x/run.prm");
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F8, Qt::ShiftModifier);   // $$Send File$$
+    w->RouteDroppedFile("/x/run.bin");
     EXPECT_TRUE(rs->takeWritten().isEmpty());
     ASSERT_NE(w->statusBar(), nullptr);
     EXPECT_FALSE(w->statusBar()->isHidden());
