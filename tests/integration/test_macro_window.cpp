@@ -349,3 +349,42 @@ TEST_F(MacroInWindow, F8AndTheToolsMenuStartAMacro)
     EXPECT_TRUE(Child<QCheckBox>(*w, "chkPacked")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(*w, "chkDelay")->isChecked());
 }
+
+TEST_F(MacroInWindow, KeyWaitTakesTheTypedKey)
+{
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    chosen << writeMacro("keys.prm", "KEYWAIT K\r\nIF K == \"y\" then YES\r\nSEND \"no\\r\"\r\nEND\r\n"
+                                     "YES:\r\nKEYWAIT K\r\nIF K == \"\\r\" then ENTER\r\nEND\r\nENTER:\r\nSEND \"enter\\r\"\r\n");
+    w->dispatcher().ClickCommandMenu("$$ExecMacro$$");
+    ASSERT_TRUE(state.MacroRunning);
+    EventPump::sleepMs(100);
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_Y);
+    EventPump::sleepMs(100);
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_Return);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !state.MacroRunning; }, 3000));
+    EXPECT_EQ(received(), QByteArray("enter\r"));
+    // The typed keys went to the macro, not into the transmit box.
+    EXPECT_TRUE(Child<QLineEdit>(*w, "txtTxData")->text().isEmpty());
+}
+
+TEST_F(MacroInWindow, TheDocumentedExampleRunsAsDescribed)
+{
+    QFile doc(VELTRIM_SOURCE_DIR "/docs/macros.md");
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const qsizetype from = text.indexOf("```\n", text.indexOf("## Example")) + 4;
+    QString macro = text.mid(from, text.indexOf("```", from) - from);
+    const QString log = dir.filePath("example.log");
+    macro.replace("/tmp/run.log", log);
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    ASSERT_TRUE(run(macro.toUtf8()));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("|").toStdString();
+    EXPECT_EQ(received(), QByteArray("?ver\r\r?\r"));
+    w->log().close();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray logged = f.readAll();
+    EXPECT_TRUE(logged.contains("version read after \r\n00:00:0")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("never shown"));
+    EXPECT_FALSE(logged.contains("NG"));
+}

@@ -620,3 +620,19 @@ TEST(MacroRobustness, HugeTextAndThousandsOfLabels)
     EXPECT_EQ(h.questions.size(), 5000 - 64);
     EXPECT_EQ(h.written, QStringList{"end"});
 }
+
+TEST(MacroRobustness, ALongLoopKeepsItsStateFlat)
+{
+    FakeMacroHost h;
+    h.replies["?\r"] = {"OK\r", 2};
+    h.run(Lines({"TIMEOUT 1", "LOOP:", "SEND \"?\\r\"", "CASE \"OK\" \"NG\"", "N = RESULT", "T = \"text\"",
+                 "GOTO LOOP OTHER", "OTHER:", "END"}));
+    h.runFor(200000);
+    ASSERT_TRUE(h.interp.running());
+    const qsizetype sends = h.written.size();
+    EXPECT_GT(sends, 10000);
+    EXPECT_EQ(h.interp.variableCount(), 2);
+    EXPECT_EQ(h.interp.labels().size(), 2u);
+    EXPECT_LT(h.state.MacroReplies.size(), 16);
+    h.interp.stop();
+}
