@@ -197,9 +197,12 @@ void MacroInterpreter::step()
 void MacroInterpreter::continueWith(const Next& k)
 {
     const int index = m_index;
+    const quint64 generation = m_generation;
     m_moved = false;
     k();
-    if (running() && !m_moved && m_wait == Wait::None)
+    // A host call that let events run may have ended this run and even started the next one;
+    // that one must not be moved on by what is left of this statement.
+    if (!stale(generation) && !m_moved && m_wait == Wait::None)
         goOn(index + 1);
 }
 

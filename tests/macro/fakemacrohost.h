@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <limits>
 #include <map>
 #include <optional>
@@ -47,6 +49,8 @@ struct FakeMacroHost : MacroHost {
     MacroOutcome outcome;
     bool holdCompletions = false;
     Completion heldCompletion;
+
+    std::function<void(const QString&)> duringWrite;
 
     SaveImageResult imageResult = SaveImageResult::Saved;
     QString settings = QStringLiteral("9600,N,8,1");
@@ -113,6 +117,9 @@ struct FakeMacroHost : MacroHost {
         calls << "send:" + text;
         written << text;
         reader(text);
+        // Whatever the window might do while a write lets events run.
+        if (duringWrite)
+            std::exchange(duringWrite, {})(text);
     }
     void dispatch(const QString& key) override { calls << "key:" + key; }
     void dispatchQuietly(const QString& key) override

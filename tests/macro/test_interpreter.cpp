@@ -636,3 +636,17 @@ TEST(MacroRobustness, ALongLoopKeepsItsStateFlat)
     EXPECT_LT(h.state.MacroReplies.size(), 16);
     h.interp.stop();
 }
+
+TEST(MacroRun, StopAndANewRunWhileAWriteLetsEventsRun)
+{
+    FakeMacroHost h;
+    h.duringWrite = [&](const QString&) {
+        h.interp.stop();
+        EXPECT_TRUE(h.run(Lines({"SEND \"b1\"", "SEND \"b2\""})));
+    };
+    h.run(Lines({"SEND \"a1\"", "SEND \"a2\""}));
+    h.runFor();
+    // The rest of the first run is gone; the second one runs whole, from its first line.
+    EXPECT_EQ(h.written, QStringList({"a1", "b1", "b2"}));
+    EXPECT_FALSE(h.interp.running());
+}
