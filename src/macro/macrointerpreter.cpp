@@ -762,7 +762,8 @@ void MacroInterpreter::doProtocol(const QString& args)
 
 QString MacroInterpreter::resolveFile(const QString& name) const
 {
-    if (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/'))
+        || name.contains(QLatin1Char(':')))
         return name;
     const QString inFolder = m_folder + QLatin1Char('/') + name;
     return QFileInfo::exists(inFolder) ? inFolder : name;

@@ -9,6 +9,7 @@
 #include "mainwindow/macrobar.h"
 #include "mainwindow/rxviews.h"
 #include "mainwindow/transmitrow.h"
+#include "transfer/filesending.h"
 #include "transfer/transferservice.h"
 
 #include <QApplication>
@@ -149,14 +150,31 @@ void WindowMacroHost::notAvailable(const QString& what, Completion& done)
     done(MacroOutcome::notAvailable(what));
 }
 
+namespace {
+
+MacroOutcome FromSend(filesend::Outcome outcome)
+{
+    switch (outcome) {
+    case filesend::Outcome::Sent:
+        return MacroOutcome::done();
+    case filesend::Outcome::Cancelled:
+        return {MacroOutcome::Cancelled, filesend::OutcomeText(outcome)};
+    default:
+        // The sender has shown its own message; the macro goes on with its next line.
+        return MacroOutcome::failed(filesend::OutcomeText(outcome));
+    }
+}
+
+} // namespace
+
 void WindowMacroHost::sendTextFile(const QString& path, Completion done)
 {
-    notAvailable(QStringLiteral("Sending the command file ") + path, done);
+    m_parts.files.sendTextFile(path, 2, true, [done = std::move(done)](filesend::Outcome o) { done(FromSend(o)); });
 }
 
 void WindowMacroHost::sendBinaryFile(const QString& path, Completion done)
 {
-    notAvailable(QStringLiteral("Sending the binary file ") + path, done);
+    m_parts.files.sendBinaryFile(path, 2, true, [done = std::move(done)](filesend::Outcome o) { done(FromSend(o)); });
 }
 
 void WindowMacroHost::captureImage(Completion done) { notAvailable(QStringLiteral("Picture capture"), done); }

@@ -12,6 +12,7 @@
 struct AppState;
 class CommandDispatcher;
 class DispatchHost;
+class FileSending;
 class LogFile;
 class MacroBar;
 class PictureStore;
@@ -24,8 +25,8 @@ class TransmitRow;
 
 // The macro interpreter in the main window: runs macro files and text over the window's link,
 // views, log and picture store, shows the run on the macro bar and locks what a running macro
-// locks. Features that are not in this version (file sending, capture, configuration save)
-// are reported as such and the macro goes on.
+// locks. Features that are not in this version (capture, configuration save) are reported as
+// such and the macro goes on.
 class WindowMacroHost : public QObject, public MacroHost {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ public:
         LogFile& log;
         PictureStore& pictures;
         TransferService& transfers;
+        FileSending& files;
         MacroBar& bar;
         // Locks (true) or unlocks the menus, the image bar and the command toolbar.
         std::function<void(bool locked)> lockWindow;

@@ -10,6 +10,7 @@
 #include "mainwindow/windowmacrohost.h"
 #include "macro/macrointerpreter.h"
 #include "readersimulator.h"
+#include "transfer/transferservice.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -301,11 +302,41 @@ TEST_F(MacroInWindow, ImgSaveWritesThePictureAndRefusesWithoutOne)
     EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available"));
 }
 
-TEST_F(MacroInWindow, UploadAndSaveAreReportedAndTheRunGoesOn)
+TEST_F(MacroInWindow, UploadSendsACommandFileAndFopenBuABinaryOne)
 {
     ASSERT_NO_FATAL_FAILURE(openTcp());
-    writeMacro("cmds.s", "?ver\r\n");
-    ASSERT_TRUE(run("UPLOAD \"cmds.s\"\r\nSAVE \"conf.s\"\r\nSEND \"after\\r\"\r\n"));
+    writeMacro("cmds.s", "?ver\r\nLON\r\n");
+    writeMacro("raw.bin", QByteArray("\x01\x02\r\n\x00\xff", 6));
+    ASSERT_TRUE(run("UPLOAD \"cmds.s\"\r\nSEND \"mid\\r\"\r\nFOPEN \"raw.bin\" BU\r\nFOPEN \"cmds.s\" UPLOAD\r\n"
+                    "SEND \"after\\r\"\r\n"));
+    // Each line as the file sender frames it, the binary file byte for byte, and the macro
+    // goes on only once each file is out.
+    const QByteArray lines("?ver\rLON\r");
+    EXPECT_EQ(received(), lines + "mid\r" + QByteArray("\x01\x02\r\n\x00\xff", 6) + lines + "after\r");
+}
+
+TEST_F(MacroInWindow, StopMacroStopsTheFileItStarted)
+{
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "CMD" + QByteArray::number(i) + "\r\n";
+    writeMacro("big.s", big);
+    chosen << writeMacro("up.prm", "UPLOAD \"big.s\"\r\nSEND \"after\\r\"\r\n");
+    w->dispatcher().ClickCommandMenu("$$ExecMacro$$");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return w->transfers().running(); }, 3000));
+    Child<QPushButton>(*w, "cmdMacro")->click();
+    EXPECT_FALSE(state.MacroRunning);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !w->transfers().running(); }, 3000));
+    const QByteArray bytes = received();
+    EXPECT_LT(bytes.size(), big.size());
+    EXPECT_FALSE(bytes.contains("after"));
+}
+
+TEST_F(MacroInWindow, SaveIsReportedAndTheRunGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    ASSERT_TRUE(run("SAVE \"conf.s\"\r\nSEND \"after\\r\"\r\n"));
     EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available"));
     EXPECT_EQ(received(), QByteArray("after\r"));
 }
