@@ -344,15 +344,28 @@ TEST_F(MacroInWindow, SaveIsReportedAndTheRunGoesOn)
 TEST_F(MacroInWindow, ProtocolAndSpeedOnAPseudoTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(openPty("9600,N,8,1"));
-    ASSERT_TRUE(run("PROTOCOL \"N83\"\r\nSEND \"a\\r\"\r\nSPEED 19200\r\nSEND \"b\\r\"\r\nSPEED 300\r\n"
+    ASSERT_TRUE(run("PROTOCOL \"N83\"\r\nSEND \"a\\r\"\r\nSPEED 19200\r\n"
+                    "TIMEOUT 2\r\nSEND \"?ver\\r\"\r\nCASE \"NG\" \"NG\" \"SysVer\"\r\nGOTO BAD GOOD LATE\r\n"
+                    "BAD:\r\nEND\r\nLATE:\r\nEND\r\nGOOD:\r\nSPEED 300\r\n"
                     "PROTOCOL \"X71\"\r\nSEND \"c\\r\"\r\n",
                     15000));
     EXPECT_EQ(state.settings.SerialSettings, "19200,N,8,2");
     EXPECT_EQ(state.LinkState, "OK");
     // The malformed code was refused before the link was touched; "No" ended the run.
     EXPECT_EQ(questions, QStringList{MacroInterpreter::kProtocolInvalid});
-    // 300 is no speed of the command menu: it goes out as a command, echoed and framed.
-    EXPECT_EQ(received(ReaderSimulator::Link::Pty), QByteArray("a\rb\r\r300bps\r"));
+    // The reply came over the reopened port at the new speed; 300 is no speed of the command
+    // menu, so it goes out as a command, echoed and framed.
+    EXPECT_EQ(received(ReaderSimulator::Link::Pty), QByteArray("a\r?ver\r\r300bps\r"));
+}
+
+TEST_F(MacroInWindow, GeneratedMacroTextRunsLikeAFile)
+{
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    ASSERT_TRUE(w->macro().RunMacroText("SEND \"gen\\r\"\r\nWAIT 0.1\r\nSEND \"done\\r\"", "update script"));
+    EXPECT_FALSE(Child<MacroBar>(*w, "picTool1")->isHidden());
+    EXPECT_FALSE(w->macro().RunMacroText("SEND \"second\\r\""));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !state.MacroRunning; }, 3000));
+    EXPECT_EQ(received(), QByteArray("gen\rdone\r"));
 }
 
 TEST_F(MacroInWindow, F8AndTheToolsMenuStartAMacro)
