@@ -14,7 +14,7 @@ using namespace MacroLanguage;
 
 const QString MacroInterpreter::kUndefinedCommand = QString::fromUtf8(" は未定義のコマンドです。続行しますか？");
 const QString MacroInterpreter::kAssignmentString = QString::fromUtf8("代入文字列の指定にエラーがあります。続行しますか？");
-const QString MacroInterpreter::kStringSpec = QString::fromUtf8("文字列の指定にエラーがあります。続行しますか？");
+const QString MacroInterpreter::kBadString = QString::fromUtf8("文字列の指定にエラーがあります。続行しますか？");
 const QString MacroInterpreter::kCaseTooMany = QString::fromUtf8("CASE文の引数が多すぎます。続行しますか？");
 const QString MacroInterpreter::kSendTooMany = QString::fromUtf8("SEND文の引数が多すぎます。続行しますか？");
 const QString MacroInterpreter::kLabelsShort = QString::fromUtf8("ラベルが不足です。続行しますか？");
@@ -520,7 +520,7 @@ void MacroInterpreter::doCase(const QString& args)
 {
     const QStringList strings = QuotedStrings(args);
     if (strings.isEmpty()) {
-        ask(kStringSpec, [this] { startCaseWait({}); });
+        ask(kBadString, [this] { startCaseWait({}); });
         return;
     }
     if (strings.size() >= 11) {
@@ -599,7 +599,7 @@ void MacroInterpreter::doSend(const QString& args)
 {
     const QStringList strings = QuotedStrings(args);
     if (strings.isEmpty()) {
-        ask(kStringSpec, [this] { m_result = -1; });
+        ask(kBadString, [this] { m_result = -1; });
         return;
     }
     if (strings.size() >= 11) {
@@ -679,7 +679,7 @@ void MacroInterpreter::messageItems(const QStringList& items, int from, QString 
         else if (item == QLatin1String("RESULT"))
             text += QString::number(m_result);
         else {
-            ask(kStringSpec, [this, items, i, text] { messageItems(items, i + 1, text); });
+            ask(kBadString, [this, items, i, text] { messageItems(items, i + 1, text); });
             return;
         }
     }

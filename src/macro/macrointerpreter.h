@@ -57,7 +57,7 @@ public:
     // The texts of the questions, exact.
     static const QString kUndefinedCommand;     // after the first word
     static const QString kAssignmentString;
-    static const QString kStringSpec;
+    static const QString kBadString;
     static const QString kCaseTooMany;
     static const QString kSendTooMany;
     static const QString kLabelsShort;

@@ -264,7 +264,7 @@ TEST(MacroRun, MessageWithAnUnknownItem)
     FakeMacroHost yes;
     yes.run("MESSAGE CR+BOGUS+RESULT");
     yes.runFor();
-    EXPECT_EQ(yes.questions, QStringList{MacroInterpreter::kStringSpec});
+    EXPECT_EQ(yes.questions, QStringList{MacroInterpreter::kBadString});
     EXPECT_EQ(yes.shown, QStringList{"\r0"});
 
     FakeMacroHost no;
@@ -383,8 +383,8 @@ TEST(MacroRun, ErrorQuestionsAndTheirAnswers)
         {"FOO", QString("FOO") + MacroInterpreter::kUndefinedCommand, {"z"}},
         {"X=5", QString("X=5") + MacroInterpreter::kUndefinedCommand, {"z"}},
         {"X = \"open", MacroInterpreter::kAssignmentString, {"z"}},
-        {"SEND x", MacroInterpreter::kStringSpec, {"z"}},
-        {"CASE x", MacroInterpreter::kStringSpec, {"z"}},
+        {"SEND x", MacroInterpreter::kBadString, {"z"}},
+        {"CASE x", MacroInterpreter::kBadString, {"z"}},
         {"SEND \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\" \"10\" \"11\" \"12\"", MacroInterpreter::kSendTooMany,
          {"1", "z"}},
         {"CASE \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\" \"10\" \"11\"", MacroInterpreter::kCaseTooMany, {"z"}},
