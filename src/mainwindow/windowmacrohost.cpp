@@ -41,7 +41,7 @@ WindowMacroHost::Prompts WindowMacroHost::standardPrompts(QWidget* parent, const
         // Not exec(): the run is suspended anyway, and a nested event loop here would sit
         // under every handler the window runs meanwhile.
         auto* box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::Yes | QMessageBox::No, parent);
-        box->setObjectName(QStringLiteral("macroQuestion"));
+        box->setObjectName(kQuestionName);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
             answer(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
@@ -263,6 +263,11 @@ void WindowMacroHost::runEnded()
         m_parts.lockWindow(false);
     }
     m_parts.bar.finish();
+    // A question still open belongs to the run that has just ended; its answer would be ignored.
+    if (parent()) {
+        for (QMessageBox* box : parent()->findChildren<QMessageBox*>(kQuestionName))
+            box->close();
+    }
     QApplication::restoreOverrideCursor();
     if (m_busyBracket) {
         m_busyBracket = false;

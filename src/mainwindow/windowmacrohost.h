@@ -82,6 +82,7 @@ public:
     static inline const QString kDialogFilter =
         QStringLiteral("wild (*.*);;Hex-file (*.hex);;Mcro-file (*.prm)");
     static inline const QString kNotFound = QStringLiteral(" Cannot find file");
+    static inline const QString kQuestionName = QStringLiteral("macroQuestion");
 
     // MacroHost
     void writeEchoed(const QString& text) override;

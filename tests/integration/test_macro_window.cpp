@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -431,4 +432,22 @@ TEST_F(MacroInWindow, TheDocumentedExampleRunsAsDescribed)
     EXPECT_TRUE(logged.contains("version read after \r\n00:00:0")) << logged.toStdString();
     EXPECT_FALSE(logged.contains("never shown"));
     EXPECT_FALSE(logged.contains("NG"));
+}
+
+TEST_F(MacroInWindow, TheQuestionBoxAnswersAndGoesAwayWithTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    w->macro().setPrompts(WindowMacroHost::standardPrompts(w.get(), "Veltrim"));
+    ASSERT_TRUE(w->macro().RunMacroText("BOGUS\r\nSEND \"yes\\r\"\r\nALSO\r\nSEND \"no\\r\"\r\n"));
+    auto box = [&] { return w->findChild<QMessageBox*>(WindowMacroHost::kQuestionName); };
+    ASSERT_TRUE(EventPump::waitUntil([&] { return box() && box()->isVisible(); }, 2000));
+    EXPECT_EQ(box()->text(), QString::fromUtf8("BOGUS は未定義のコマンドです。続行しますか？"));
+    EXPECT_EQ(box()->icon(), QMessageBox::Warning);
+    box()->button(QMessageBox::Yes)->click();
+    // The second question is left open; Stop Macro takes it away with the run.
+    ASSERT_TRUE(EventPump::waitUntil([&] { return box() && box()->isVisible() && box()->text().startsWith("ALSO"); }, 2000));
+    Child<QPushButton>(*w, "cmdMacro")->click();
+    EXPECT_FALSE(state.MacroRunning);
+    EXPECT_TRUE(EventPump::waitUntil([&] { return !box() || !box()->isVisible(); }, 2000));
+    EXPECT_EQ(received(), QByteArray("yes\r"));
 }
