@@ -21,12 +21,14 @@
 #include "mainwindow/linkicon.h"
 #include "mainwindow/linkpictures.h"
 #include "mainwindow/logfile.h"
+#include "mainwindow/macrobar.h"
 #include "mainwindow/portinfopanel.h"
 #include "mainwindow/progresspanel.h"
 #include "mainwindow/provisioningpanel.h"
 #include "mainwindow/rxviews.h"
 #include "mainwindow/transmitrow.h"
 #include "mainwindow/widgetevents.h"
+#include "mainwindow/windowmacrohost.h"
 #include "mainwindow/filesendhost.h"
 #include "transfer/filesending.h"
 #include "transfer/transferservice.h"
@@ -374,6 +376,8 @@ void frmTerm::buildToolbarStrip()
     picTool0->setToolTip(QStringLiteral("Tools"));
     OnMousePress(picTool0, [this](QMouseEvent* me) { toolsIconPressed(me->button()); });
     row->addWidget(picTool0);
+    picTool1 = new MacroBar(picCmd);
+    row->addWidget(picTool1);
 
     cboModel = new QComboBox(picCmd);
     cboModel->setObjectName(QStringLiteral("cboModel"));
@@ -642,6 +646,18 @@ void frmTerm::registerKeys()
     m_fileSending->registerWith(*m_dispatcher, m_dropRouter);
     m_dispatcher->registerKey(QStringLiteral("$$SetupImager$$"),
                               [this] { settingForm->Toggle(frameGeometry(), picComm->width()); });
+
+    m_macro = new WindowMacroHost({m_state, *this, *m_dispatcher, *m_tx, *m_views, *m_transmit, *logFile,
+                                   picImage->store(), *m_transfers, *m_fileSending, *picTool1,
+                                   [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
+                                   [this](int mode) { SetBusyIndicator(mode); }},
+                                  WindowMacroHost::standardPrompts(this, m_appTitle), this);
+    m_dispatcher->registerKey(QStringLiteral("$$ExecMacro$$"), [this] { m_macro->ExecMacroFile(); });
+    m_dropRouter.registerExtensions({QStringLiteral("prm")}, [this](const QString& p) { m_macro->RunDroppedMacro(p); });
+    for (QAction* a : mnuTools->actions()) {
+        if (a->data().toString() == QLatin1String("$$ExecMacro$$"))
+            a->setEnabled(true);
+    }
 }
 
 void frmTerm::wireLink()

@@ -24,6 +24,7 @@ class ImageFolderLabel;
 class LinePanel;
 class LinkIcon;
 class LogFile;
+class MacroBar;
 class PortInfoPanel;
 class ProgressPanel;
 class ProvisioningPanel;
@@ -42,6 +43,7 @@ class RxViews;
 class TransferService;
 class TransmitPath;
 class TransmitRow;
+class WindowMacroHost;
 
 // The main window: a terminal for one reader with an image area beside it. It lays out the
 // components (transmit row, control-character panel, provisioning panel, link icon, views,
@@ -70,6 +72,7 @@ public:
     CommandToolbars& commandToolbars() { return *toolbars; }
     frmHEX& hexToolWindow() { return *hexTool; }
     LogFile& log() { return *logFile; }
+    WindowMacroHost& macro() { return *m_macro; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
     void Activate() override;
@@ -209,6 +212,8 @@ private:
     frmHEX* hexTool = nullptr;
     frmSetting* settingForm = nullptr;
     LogFile* logFile = nullptr;
+    MacroBar* picTool1 = nullptr;
+    WindowMacroHost* m_macro = nullptr;
     QWidget* picCmd = nullptr;
     QLabel* picTool0 = nullptr;
     QLabel* picCopylight = nullptr;
