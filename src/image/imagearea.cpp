@@ -201,6 +201,7 @@ void ImageArea::ShowPicture(int viewer, const QImage& picture)
     imgBitmap[viewer]->setPicture(picture);
     imgBitmap[viewer]->show();
     FitViewer(viewer);
+    RedrawMarks(viewer);
 }
 
 void ImageArea::SetSizeLabel(int viewer, int width, int height, int sizeOption)
@@ -239,8 +240,9 @@ void ImageArea::FitViewer(int viewer)
 bool ImageArea::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_view && e->type() == QEvent::Resize) {
+        // Viewers at pixel size keep where the user panned them.
         for (int k = 0; k < 4; ++k)
-            if (imgBitmap[k]->hasPicture())
+            if (imgBitmap[k]->hasPicture() && (imgBitmap[k]->Stretch || k == 3))
                 FitViewer(k);
     }
     return QWidget::eventFilter(watched, e);
