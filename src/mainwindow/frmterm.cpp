@@ -6,7 +6,9 @@
 #include "app/programpaths.h"
 #include "commands/commandtoolbars.h"
 #include "image/bitmapfile.h"
+#include "image/frmhistgram.h"
 #include "image/imagearea.h"
+#include "image/imagemarking.h"
 #include "link/portscoutclient.h"
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
@@ -123,6 +125,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     hexTool = new frmHEX(m_state, *this, this);
     hexTool->setWindowFlag(Qt::Window);
     hexTool->hide();
+    histTool = new frmHistgram(*picImage, [this](int key, Qt::KeyboardModifiers mods) { FunctionKey(key, mods); }, this);
+    histTool->hide();
 
     wireComponents();
     wireTerminalParts();
@@ -271,12 +275,11 @@ void frmTerm::buildBitmapMenu()
         if (picImage->cmdBitmapSave->isEnabled())
             picImage->SaveImageMenu();
     });
-    mnuBitmap->addAction(QStringLiteral("&Clear Image"))->setEnabled(false);
-    // The area and coordinate menus belong to the viewers' marking; hidden from the start.
-    for (const char* title : {"&Area", "&Coodinate"}) {
-        QMenu* m = menuBar()->addMenu(QString::fromLatin1(title));
-        m->menuAction()->setVisible(false);
-    }
+    QAction* clear = mnuBitmap->addAction(QStringLiteral("&Clear Image"));
+    clear->setObjectName(QStringLiteral("mnuClearImage"));
+    connect(clear, &QAction::triggered, this, [this] { m_marking->ClearImage(); });
+    // The area and coordinate menus of the viewers' marking join the bar, hidden, once the
+    // image area exists (buildImagePanel).
 }
 
 void frmTerm::buildToolsMenu()
@@ -315,7 +318,7 @@ void frmTerm::buildWindowAndHelpMenus()
     connect(mnuAlwaysOnTop, &QAction::toggled, this, &frmTerm::setTopMost);
     QAction* reset = mnuWindow->addAction(QStringLiteral("&Reset Bitmap Locations"));
     reset->setObjectName(QStringLiteral("mnuResetBitmap"));
-    reset->setEnabled(false);
+    connect(reset, &QAction::triggered, this, [this] { m_marking->ResetBitmapLocations(); });
     mnuWindow->addSeparator();
     QAction* hexDump = mnuWindow->addAction(QStringLiteral("&Hex Dump"));
     hexDump->setObjectName(QStringLiteral("mnuHexDump"));
@@ -468,6 +471,14 @@ void frmTerm::buildImagePanel()
     picImage->DropLoadAllowed = [this] { return !IsServerKind(m_state.settings); };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
+    m_marking = new ImageMarking(*picImage,
+                                 {[this] { return m_transmit->text(); },
+                                  [this](const QString& t) { m_transmit->setText(t); },
+                                  [this] { m_transmit->focusBox(); }},
+                                 m_appTitle, this);
+    m_marking->functionKey = [this](int key, Qt::KeyboardModifiers mods) { FunctionKey(key, mods); };
+    for (QMenu* m : {m_marking->mnuArea, m_marking->mnuCoodinate})
+        menuBar()->insertMenu(mnuTools->menuAction(), m)->setVisible(false);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());
     lblDir = new ImageFolderLabel(picImage);
     lblDir->setHooks({{}, [this] { return IsServerKind(m_state.settings); },
@@ -627,6 +638,10 @@ void frmTerm::registerKeys()
 {
     m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
+    m_dispatcher->registerKey(QStringLiteral("$$Histgram$$"), [this] { histTool->Toggle(this, picComm->width()); });
+    for (QAction* a : mnuTools->actions())
+        if (a->data().toString() == QLatin1String("$$Histgram$$"))
+            a->setEnabled(true);
 }
 
 void frmTerm::wireLink()

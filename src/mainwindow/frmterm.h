@@ -16,6 +16,8 @@ class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
 class ImageArea;
+class ImageMarking;
+class frmHistgram;
 class ImageCounter;
 class ImageFolderLabel;
 class LinePanel;
@@ -194,6 +196,8 @@ private:
     ProvisioningPanel* picProduct = nullptr;
     LinkIcon* picComm = nullptr;
     frmHEX* hexTool = nullptr;
+    frmHistgram* histTool = nullptr;
+    ImageMarking* m_marking = nullptr;
     LogFile* logFile = nullptr;
     QWidget* picCmd = nullptr;
     QLabel* picTool0 = nullptr;
