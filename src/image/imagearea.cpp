@@ -256,6 +256,12 @@ void ImageArea::dragEnterEvent(QDragEnterEvent* e)
 
 void ImageArea::dropEvent(QDropEvent* e)
 {
+    m_dropViewer = -1;
+    // The front-most viewer under the point (marks drawn over the viewers let drops through).
+    const QWidget* under = m_view->childAt(m_view->mapFrom(this, e->position().toPoint()));
+    for (int k = 0; k < 3; ++k)
+        if (under == imgBitmap[k])
+            m_dropViewer = k;
     if (DropFiles(e->mimeData()->urls()))
         e->acceptProposedAction();
 }
@@ -264,6 +270,10 @@ bool ImageArea::DropFiles(const QList<QUrl>& urls)
 {
     if (!DropLoadAllowed() || urls.isEmpty() || !urls.first().isLocalFile())
         return false;
+    // A drop on one of the viewers selects it first.
+    if (m_dropViewer >= 0 && m_dropViewer < 3)
+        SetSelectedViewer(m_dropViewer);
+    m_dropViewer = -1;
     fncBitmapLoad2(SelectedViewer(), urls.first().toLocalFile());
     return true;
 }

@@ -7,6 +7,7 @@
 #include "commands/commandtoolbars.h"
 #include "image/bitmapfile.h"
 #include "image/frmhistgram.h"
+#include "image/frmimage.h"
 #include "image/imagearea.h"
 #include "image/imagemarking.h"
 #include "link/portscoutclient.h"
@@ -997,7 +998,8 @@ void frmTerm::tileVertically(bool vertical)
 
 void frmTerm::setTopMost(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool)}) {
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool), static_cast<QWidget*>(histTool),
+                       static_cast<QWidget*>(m_marking->zoomWindow())}) {
         const bool visible = w->isVisible();
         w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
         if (visible)
