@@ -63,6 +63,13 @@ struct Rig {
     }
 };
 
+void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
 // Counts the paint events a widget really receives, so a benchmark cannot pass by painting nothing.
 struct PaintCounter : QObject {
     int paints = 0;
@@ -75,18 +82,13 @@ struct PaintCounter : QObject {
     }
 };
 
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 void BM_ShowCapturedPicture(benchmark::State& s)
 {
     Rig rig;
+    PaintCounter viewer(rig.area->imgBitmap[0]);
     for (auto _ : s)
         rig.showCaptured();
+    s.counters["viewerPaints"] = benchmark::Counter(viewer.paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ShowCapturedPicture)->Unit(benchmark::kMillisecond);
 

@@ -155,6 +155,8 @@ frmHistgram::frmHistgram(ImageArea& images, std::function<void(int, Qt::Keyboard
     m_charts->addWidget(chScanXData);
     m_charts->addWidget(chScanXProfile);
     charts->addWidget(m_charts);
+    m_split->setStretchFactor(0, 3);
+    m_split->setStretchFactor(1, 2);
     row->addWidget(m_split, 1);
     setCentralWidget(central);
 
