@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-// Rounds to the nearest integer, halves to the even neighbour (as the measurements are
-// specified; std::lround would round halves away from zero).
+// Rounds to the nearest integer, halves to the even neighbour, as the reader's own tools
+// round their measurements (std::lround would round halves away from zero).
 int64_t RoundHalfEven(double v);
 
 // 0.29891 R + 0.58661 G + 0.11448 B, rounded halves to even, at most 255.
