@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -482,6 +483,7 @@ void frmHistgram::TakeInViewer(int viewer)
     m_work.clear();
     m_pic = GreyPicture();
     if (viewer < 0) {
+        statusBar()->clearMessage();
         m_base = QImage();
         imgDesign->picture = QImage();
         m_viewer = -1;
@@ -491,6 +493,11 @@ void frmHistgram::TakeInViewer(int viewer)
     }
     m_work = m_images.state().ImageBytes[viewer];
     m_pic = ReadGreyPicture(m_work);
+    // Shown, not measured: say why, rather than leave the figures silently empty.
+    if (m_pic.valid)
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(QStringLiteral("No measurement: ") + m_pic.error);
     m_base = BytesToPicture(m_work);
     imgDesign->picture = m_base;
     const ImageGeometry& g = m_images.state().ImageInfo[viewer];

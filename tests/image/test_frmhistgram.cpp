@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
@@ -230,6 +231,16 @@ TEST_F(HistgramTest, PicturesOtherThanEightBitsAreNotMeasured)
     EXPECT_EQ(text(hist->txtHistItem[1]), "255");
     for (double v : hist->chScanXProfile->values())
         ASSERT_EQ(v, 0);
+    EXPECT_EQ(hist->statusBar()->currentMessage(), "No measurement: not an 8-bit picture");
+
+    // A file whose pixel offset points into its palette is shown but refused with its reason.
+    QByteArray odd = BmpMaker::Make(64, 32, 8);
+    odd[10] = 0x40;
+    odd[11] = 0;
+    load(1, odd);
+    hist->TakeInViewer(1);
+    EXPECT_EQ(hist->statusBar()->currentMessage(), "No measurement: pixel data offset out of range");
+    EXPECT_EQ(text(hist->txtHistItem[2]), "0");
 }
 
 TEST_F(HistgramTest, SaveWritesTheHistogramViewersBytes)
