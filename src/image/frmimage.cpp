@@ -131,8 +131,8 @@ bool frmImage::eventFilter(QObject* watched, QEvent* e)
 
 void frmImage::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12 && functionKey) {
-        functionKey(e->key(), e->modifiers());
+    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) {
+        emit functionKey(e->key(), e->modifiers());
         return;
     }
     QWidget::keyPressEvent(e);

@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 
 class QMenu;
 class QScrollArea;
@@ -45,7 +44,10 @@ public:
 
     ZoomCanvas* canvas() const { return m_canvas; }
     void setZoomMenu(QMenu* menu) { m_menu = menu; }
-    std::function<void(int key, Qt::KeyboardModifiers)> functionKey;
+
+signals:
+    // F1–F12 pressed in the window, for the main window's key handling.
+    void functionKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

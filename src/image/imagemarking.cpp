@@ -134,10 +134,7 @@ ImageMarking::ImageMarking(ImageArea& area, CommandBox box, const QString& progr
 
     m_zoom = new frmImage(programTitle, window);
     m_zoom->setZoomMenu(mnuZoom);
-    m_zoom->functionKey = [this](int key, Qt::KeyboardModifiers mods) {
-        if (functionKey)
-            functionKey(key, mods);
-    };
+    connect(m_zoom, &frmImage::functionKey, this, &ImageMarking::functionKey);
 
     area.RedrawMarks = [this](int k) {
         ReadNoteLines(k);

@@ -95,8 +95,9 @@ public:
     bool isPanning() const { return m_panning; }
     int zoomViewer() const { return m_zoomViewer; }
 
-    // The zoom window's F1–F12 go to the main window's key handling.
-    std::function<void(int key, Qt::KeyboardModifiers)> functionKey;
+signals:
+    // F1–F12 pressed in the zoom window, for the main window's key handling.
+    void functionKey(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

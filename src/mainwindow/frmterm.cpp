@@ -477,7 +477,7 @@ void frmTerm::buildImagePanel()
                                   [this](const QString& t) { m_transmit->setText(t); },
                                   [this] { m_transmit->focusBox(); }},
                                  m_appTitle, this);
-    m_marking->functionKey = [this](int key, Qt::KeyboardModifiers mods) { FunctionKey(key, mods); };
+    connect(m_marking, &ImageMarking::functionKey, this, &frmTerm::FunctionKey);
     for (QMenu* m : {m_marking->mnuArea, m_marking->mnuCoodinate})
         menuBar()->insertMenu(mnuTools->menuAction(), m)->setVisible(false);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());

@@ -320,3 +320,14 @@ TEST_F(MarkingTest, GesturesOnAViewerWithoutPictureDoNothing)
     EXPECT_FALSE(marks->picPosition->isVisible());
     EXPECT_EQ(marks->Selection, QRect());
 }
+
+TEST_F(MarkingTest, ZoomWindowHandsFunctionKeysOn)
+{
+    std::vector<int> keys;
+    QObject::connect(marks, &ImageMarking::functionKey, [&](int key, Qt::KeyboardModifiers) { keys.push_back(key); });
+    QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::ShiftModifier);
+    QApplication::sendEvent(marks->zoomWindow(), &f12);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(marks->zoomWindow(), &a);
+    EXPECT_EQ(keys, std::vector<int>{Qt::Key_F12});
+}
