@@ -5,11 +5,13 @@
 #include "image/frmhistgram.h"
 #include "image/histogramchart.h"
 #include "image/imagearea.h"
+#include "image/viewergeometry.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -289,4 +291,53 @@ TEST_F(HistgramTest, LayoutsAndClose)
     EXPECT_TRUE(hist->isVisible());
     hist->Toggle(nullptr, 0);
     EXPECT_FALSE(hist->isVisible());
+}
+
+TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
+{
+    load(0, TwoLevels(640, 480).make());
+    hist->TakeInViewer(0);
+    QWidget* picture = hist->findChild<QWidget*>(QStringLiteral("imgDesign"));
+    ASSERT_NE(picture, nullptr);
+    QSize shown = viewer::FitSize({640, 480}, picture->size());
+    ASSERT_GT(shown.width(), 100);
+    auto send = [&](QEvent::Type type, QPoint at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(picture, &e);
+    };
+    // Modes 0 and 1: a click moves the scan position (a quarter of the way in: 160, 120).
+    const QPoint quarter(shown.width() / 4, shown.height() / 4);
+    send(QEvent::MouseButtonPress, quarter);
+    send(QEvent::MouseButtonRelease, quarter);
+    EXPECT_NEAR(text(hist->txtPositonItem[0]).toInt(), 160, 1);
+    EXPECT_NEAR(text(hist->txtPositonItem[1]).toInt(), 120, 1);
+    EXPECT_EQ(hist->vsbPositonItem[0]->value(), text(hist->txtPositonItem[0]).toInt());
+    EXPECT_EQ(hist->chScanXData->values()[0], 30);
+
+    // Mode 2: a drag from the right half to the middle, up and left, marks the area between.
+    hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
+    QApplication::processEvents();   // the other frames may resize the picture
+    shown = viewer::FitSize({640, 480}, picture->size());
+    const QPoint from(shown.width() * 3 / 4, shown.height() * 3 / 4);
+    const QPoint to(shown.width() / 2, shown.height() / 2);
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, to);
+    send(QEvent::MouseButtonRelease, to);
+    EXPECT_NEAR(hist->vsbAreaItem[0]->value(), 320, 2);
+    EXPECT_NEAR(hist->vsbAreaItem[1]->value(), 240, 2);
+    EXPECT_NEAR(hist->vsbAreaItem[2]->value(), 160, 2);
+    EXPECT_NEAR(hist->vsbAreaItem[3]->value(), 120, 2);
+    EXPECT_EQ(text(hist->txtHistItem[0]), "200") << "the area lies in the bright half";
+
+    // A click without travel gives an area of one pixel, never zero.
+    send(QEvent::MouseButtonPress, to);
+    send(QEvent::MouseButtonRelease, to);
+    EXPECT_EQ(text(hist->txtAreaItem[2]), "1");
+    EXPECT_EQ(text(hist->txtAreaItem[3]), "1");
+
+    // A double click hides the guide lines.
+    send(QEvent::MouseButtonDblClick, to);
+    EXPECT_FALSE(hist->guidesVisible());
 }
