@@ -30,6 +30,8 @@
 #include "mainwindow/rxviews.h"
 #include "mainwindow/transmitrow.h"
 #include "mainwindow/widgetevents.h"
+#include "mainwindow/filesendhost.h"
+#include "transfer/filesending.h"
 #include "transfer/transferservice.h"
 
 #include <QAction>
@@ -129,6 +131,10 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     histTool = new frmHistgram(*picImage, [this](int key, Qt::KeyboardModifiers mods) { FunctionKey(key, mods); }, this);
     histTool->hide();
 
+    m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,
+                                                          [this] { SetBusyIndicator(-11); });
+    m_fileSending = std::make_unique<FileSending>(*m_fileSendHost, *m_transfers, m_state, ProgramPaths::programFolder());
+
     wireComponents();
     wireTerminalParts();
     wireLogAndTransfers();
@@ -186,7 +192,11 @@ void frmTerm::buildFileAndViewMenus()
     mnuLog->setCheckable(true);
     mnuTransfer = mnuFile->addAction(QStringLiteral("&Transfer"));
     mnuTransfer->setObjectName(QStringLiteral("mnuTransfer"));
-    mnuTransfer->setEnabled(false);
+    mnuTransfer->setData(QStringLiteral("$$Send File$$"));
+    connect(mnuTransfer, &QAction::triggered, this, [this] {
+        activateWindow();
+        ClickCommandMenu(QStringLiteral("$$Send File$$"));
+    });
     mnuFile->addSeparator();
     mnuQuit = mnuFile->addAction(QStringLiteral("Quit(&X)"));
     mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
@@ -639,6 +649,7 @@ void frmTerm::registerKeys()
 {
     m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
+    m_fileSending->registerWith(*m_dispatcher, m_dropRouter);
     m_dispatcher->registerKey(QStringLiteral("$$Histgram$$"), [this] { histTool->Toggle(this, picComm->width()); });
     for (QAction* a : mnuTools->actions())
         if (a->data().toString() == QLatin1String("$$Histgram$$"))
@@ -950,6 +961,7 @@ void frmTerm::UnlockMainMenus()
 {
     for (QMenu* m : {mnuTools, mnuBitmap, mnuHelp, mnuSetup})
         m->setEnabled(true);
+    mnuTransfer->setEnabled(true);
     mnuQuit->setEnabled(true);
     picCopylight->setEnabled(true);
     toolbars->toolbar(std::clamp(m_state.settings.ModelFamily, 0, 4))->setEnabled(true);

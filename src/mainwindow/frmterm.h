@@ -15,6 +15,8 @@ struct AppState;
 class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
+class FileSending;
+class WindowFileSendHost;
 class ImageArea;
 class ImageMarking;
 class frmHistgram;
@@ -62,6 +64,8 @@ public:
     CommandDispatcher& dispatcher() { return *m_dispatcher; }
     DropRouter& dropRouter() { return m_dropRouter; }
     TransferService& transfers() { return *m_transfers; }
+    FileSending& fileSending() { return *m_fileSending; }
+    WindowFileSendHost& fileSendHost() { return *m_fileSendHost; }
     TransmitRow& transmitRow() { return *m_transmit; }
     CommandToolbars& commandToolbars() { return *toolbars; }
     frmHEX& hexToolWindow() { return *hexTool; }
@@ -182,6 +186,10 @@ private:
     TransferService* m_transfers = nullptr;
     DropRouter m_dropRouter;
     FileDropFilter* m_drops = nullptr;
+    // Declared after the link and the transmit path: a send still running at close ends
+    // before they go.
+    std::unique_ptr<WindowFileSendHost> m_fileSendHost;
+    std::unique_ptr<FileSending> m_fileSending;
     QString m_appTitle;
     QString m_logSuffix;
     bool m_linkOpening = false;
