@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRect>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <clocale>
@@ -332,25 +333,13 @@ TEST(PaintBand, RedBelowBlueAboveOthersUnchanged)
     EXPECT_EQ(PaintBand(file, 255, 0), file);
 }
 
-// ImageMagick reads the same file independently; its histogram, extremes and mean must agree.
-TEST(AreaHistogram, AgreesWithImageMagick)
+// ImageMagick reads the same file independently; its histogram, extremes and mean of the
+// same rectangle must agree with ours.
+void CompareWithImageMagick(const GreyBmp& b, const QRect& area)
 {
     const QString convert = QStringLiteral("/usr/bin/convert");
-    const QString identify = QStringLiteral("/usr/bin/identify");
-    if (!QFileInfo::exists(convert) || !QFileInfo::exists(identify))
-        GTEST_SKIP() << "ImageMagick is not installed (scripts/setup installs it)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-
-    GreyBmp b;
-    b.width = 750;     // rows padded by two bytes
-    b.height = 61;
-    QRandomGenerator rng(1234);
-    std::vector<uint8_t> pixels(size_t(b.width) * b.height);
-    for (auto& p : pixels)
-        p = uint8_t(12 + rng.bounded(230));
-    b.pixel = [&](int x, int y) { return pixels[size_t(y) * b.width + x]; };
-    b.padding = 255;   // would show up as a maximum of 255 if padding were counted
     const QString path = dir.filePath(QStringLiteral("grey.bmp"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -358,10 +347,12 @@ TEST(AreaHistogram, AgreesWithImageMagick)
     f.write(file);
     f.close();
 
-    const AreaStats ours = Area(file, 0, 0, b.width, b.height);
+    const AreaStats ours = Area(file, area.x(), area.y(), area.width(), area.height());
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
 
     QProcess hist;
-    hist.start(convert, {path, QStringLiteral("-format"), QStringLiteral("%c"), QStringLiteral("histogram:info:-")});
+    hist.start(convert, {path, QStringLiteral("-crop"), crop, QStringLiteral("+repage"), QStringLiteral("-format"),
+                         QStringLiteral("%c"), QStringLiteral("histogram:info:-")});
     ASSERT_TRUE(hist.waitForFinished(30000));
     ASSERT_EQ(hist.exitCode(), 0) << hist.readAllStandardError().toStdString();
     std::array<uint64_t, 256> theirs{};
@@ -377,7 +368,8 @@ TEST(AreaHistogram, AgreesWithImageMagick)
         ASSERT_EQ(ours.bins[k], theirs[k]) << "level " << k;
 
     QProcess stats;
-    stats.start(identify, {QStringLiteral("-format"), QStringLiteral("%[min] %[max] %[mean]"), path});
+    stats.start(convert, {path, QStringLiteral("-crop"), crop, QStringLiteral("+repage"), QStringLiteral("-format"),
+                          QStringLiteral("%[min] %[max] %[mean]"), QStringLiteral("info:-")});
     ASSERT_TRUE(stats.waitForFinished(30000));
     const QStringList v = QString::fromLatin1(stats.readAllStandardOutput()).split(' ');
     ASSERT_EQ(v.size(), 3);
@@ -386,4 +378,29 @@ TEST(AreaHistogram, AgreesWithImageMagick)
     EXPECT_EQ(ours.min, qRound(v[0].toDouble() / quantum));
     EXPECT_EQ(ours.max, qRound(v[1].toDouble() / quantum));
     EXPECT_NEAR(ours.average, v[2].toDouble() / quantum, 0.5);
+}
+
+TEST(AreaHistogram, AgreesWithImageMagick)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/convert")))
+        GTEST_SKIP() << "ImageMagick is not installed (scripts/setup installs it)";
+    GreyBmp b;
+    b.width = 750;     // rows padded by two bytes
+    b.height = 61;
+    QRandomGenerator rng(1234);
+    std::vector<uint8_t> pixels(size_t(b.width) * b.height);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)   // darker towards the bottom, so a wrong row order shows
+            pixels[size_t(y) * b.width + x] = uint8_t(12 + rng.bounded(120) + (b.height - y));
+    b.pixel = [&](int x, int y) { return pixels[size_t(y) * b.width + x]; };
+    b.padding = 255;   // would show up as a maximum of 255 if padding were counted
+    const QRect areas[] = {{0, 0, 750, 61}, {100, 3, 200, 17}, {700, 50, 50, 11}};
+    for (bool topDown : {false, true}) {
+        b.topDown = topDown;
+        for (const QRect& a : areas) {
+            SCOPED_TRACE(testing::Message() << (topDown ? "top-down " : "bottom-up ") << a.x() << "," << a.y() << " "
+                                            << a.width() << "x" << a.height());
+            CompareWithImageMagick(b, a);
+        }
+    }
 }
