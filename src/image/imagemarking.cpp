@@ -458,6 +458,14 @@ bool ImageMarking::eventFilter(QObject* watched, QEvent* e)
     if (watched == m_area.viewArea()) {
         if (e->type() == QEvent::Resize)
             m_overlay->setGeometry(m_area.viewArea()->rect());
+        // Presses on a viewer stop at the viewer; what arrives here missed them all.
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::RightButton) {
+                emit emptyAreaMenuRequested(m->globalPosition().toPoint());
+                return true;
+            }
+        }
         return false;
     }
     for (int k = 0; k < 4; ++k) {

@@ -98,6 +98,8 @@ public:
 signals:
     // F1–F12 pressed in the zoom window, for the main window's key handling.
     void functionKey(int key, Qt::KeyboardModifiers modifiers);
+    // A right click on the image area beside every viewer.
+    void emptyAreaMenuRequested(QPoint globalPos);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

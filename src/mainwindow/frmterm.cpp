@@ -488,6 +488,10 @@ void frmTerm::buildImagePanel()
                                   [this] { m_transmit->focusBox(); }},
                                  m_appTitle, this);
     connect(m_marking, &ImageMarking::functionKey, this, &frmTerm::FunctionKey);
+    connect(m_marking, &ImageMarking::emptyAreaMenuRequested, this, [this](QPoint at) {
+        if (!m_state.anyImageTransferBusy())
+            mnuView->popup(at);
+    });
     for (QMenu* m : {m_marking->mnuArea, m_marking->mnuCoodinate})
         menuBar()->insertMenu(mnuTools->menuAction(), m)->setVisible(false);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());

@@ -150,3 +150,23 @@ TEST_F(ViewerWiring, BitmapAndWindowItemsAreLive)
         EXPECT_FALSE(m->menuAction()->isVisible()) << name;
     }
 }
+
+TEST_F(ViewerWiring, RightClickBesideTheViewersOpensTheViewMenu)
+{
+    loadPicture();
+    QWidget* view = area()->viewArea();
+    const QPoint empty(view->width() - 2, view->height() - 2);   // right of the half-size picture
+    auto rightClick = [&] {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(empty), QPointF(view->mapToGlobal(empty)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    auto* viewMenu = Child<QMenu>(*w, "mnuView");
+    state.ImageTransferBusy[1] = true;
+    rightClick();
+    EXPECT_FALSE(viewMenu->isVisible()) << "not while a picture transfer runs";
+    state.ImageTransferBusy[1] = false;
+    rightClick();
+    EXPECT_TRUE(viewMenu->isVisible());
+    viewMenu->hide();
+}
