@@ -42,6 +42,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -1110,6 +1111,9 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
 {
     if (m_state.MacroRunning)
         return false;
+    // While a rectangle is being marked the keys only rewrite its position panel.
+    if (m_marking->picPosition->isVisible())
+        return true;
     updateHelpStrip(mods);
     const FunctionKeyAction a = FunctionKeyFor(key, mods);
     if (a.needsIdleLink() && m_state.anyImageTransferBusy())

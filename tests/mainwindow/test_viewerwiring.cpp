@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,4 +170,18 @@ TEST_F(ViewerWiring, RightClickBesideTheViewersOpensTheViewMenu)
     rightClick();
     EXPECT_TRUE(viewMenu->isVisible());
     viewMenu->hide();
+}
+
+TEST_F(ViewerWiring, FunctionKeysWaitWhileARectangleIsMarked)
+{
+    BitmapViewer* v = loadPicture();
+    rs->takeWritten();
+    Mouse(v, QEvent::MouseButtonPress, {10, 20}, Qt::NoModifier);
+    QKeyEvent ctrlF1(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
+    QApplication::sendEvent(w.get(), &ctrlF1);
+    EXPECT_TRUE(rs->takeWritten().isEmpty());
+    Mouse(v, QEvent::MouseButtonRelease, {10, 20}, Qt::NoModifier);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_F1, Qt::ControlModifier);
+    QApplication::sendEvent(w.get(), &again);
+    EXPECT_EQ(rs->takeWritten(), QByteArray("\rPRNTTRC\r"));
 }
