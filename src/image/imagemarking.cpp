@@ -275,6 +275,12 @@ void ImageMarking::ResetBitmapLocations()
     repaintMarks();
 }
 
+void ImageMarking::setNoteFont(const QFont& font)
+{
+    for (QPlainTextEdit* t : txtBitmap)
+        t->setFont(font);
+}
+
 void ImageMarking::CoordinateMenu(int item)
 {
     if (!IsAreaItem(item))

@@ -78,6 +78,8 @@ public:
     void ClearImage();
     // Window "&Reset Bitmap Locations": every viewer but the Multi viewer back to the corner.
     void ResetBitmapLocations();
+    // The note boxes write in the receive views' font.
+    void setNoteFont(const QFont& font);
 
     void CoordinateMenu(int item);
     void AreaMenu(int item);

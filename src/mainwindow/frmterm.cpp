@@ -489,6 +489,7 @@ void frmTerm::buildImagePanel()
                                   [this] { m_transmit->focusBox(); }},
                                  m_appTitle, this);
     connect(m_marking, &ImageMarking::functionKey, this, &frmTerm::FunctionKey);
+    m_marking->setNoteFont(m_views->txtRxData->font());
     connect(m_marking, &ImageMarking::emptyAreaMenuRequested, this, [this](QPoint at) {
         if (!m_state.anyImageTransferBusy())
             mnuView->popup(at);
@@ -1034,6 +1035,7 @@ void frmTerm::SubSelectFont()
     m_views->txtRxData->setFont(chosen);
     m_views->rtfRxData->setFont(chosen);
     txtSubData->setFont(chosen);
+    m_marking->setNoteFont(chosen);
 }
 
 void frmTerm::ShowHexTool()

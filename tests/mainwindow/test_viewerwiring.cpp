@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -144,6 +145,8 @@ TEST_F(ViewerWiring, BitmapAndWindowItemsAreLive)
     clear->trigger();
     EXPECT_FALSE(v->hasPicture());
     EXPECT_TRUE(area()->lblBitmap[0]->text().isEmpty());
+    // The note boxes write in the receive views' font.
+    EXPECT_EQ(Child<QPlainTextEdit>(*w, "txtBitmap0")->font(), Child<QWidget>(*w, "txtRxData")->font());
     // The marking menus are in the bar, hidden, as pop-ups of the viewers.
     for (const char* name : {"mnuArea", "mnuCoodinate"}) {
         auto* m = w->findChild<QMenu*>(QString::fromLatin1(name));
