@@ -98,7 +98,7 @@ void BM_HistogramRefreshWhileScrolling(benchmark::State& s)
 {
     Rig rig;
     rig.showCaptured();
-    frmHistgram hist(*rig.area, [](int, Qt::KeyboardModifiers) {});
+    frmHistgram hist(*rig.area);
     hist.resize(1200, 900);
     hist.show();
     QApplication::processEvents();   // exposed, so that repaints really paint
@@ -125,7 +125,7 @@ void BM_AreaHistogramWhileScrolling(benchmark::State& s)
 {
     Rig rig;
     rig.showCaptured();
-    frmHistgram hist(*rig.area, [](int, Qt::KeyboardModifiers) {});
+    frmHistgram hist(*rig.area);
     hist.resize(1200, 900);
     hist.show();
     QApplication::processEvents();   // exposed, so that repaints really paint

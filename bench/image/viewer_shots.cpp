@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     Send(v, QEvent::MouseButtonRelease, QPoint(shown.width() * 62 / 100, shown.height() * 58 / 100));
     marks->mnuZoom->hide();
 
-    frmHistgram hist(*area, [](int, Qt::KeyboardModifiers) {});
+    frmHistgram hist(*area);
     hist.resize(1100, 760);
     hist.show();
     QApplication::processEvents();

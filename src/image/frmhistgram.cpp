@@ -111,12 +111,10 @@ QLineEdit* MakeBox(QWidget* parent, const QString& name)
 
 } // namespace
 
-frmHistgram::frmHistgram(ImageArea& images, std::function<void(int, Qt::KeyboardModifiers)> functionKey,
-                         QWidget* parent)
+frmHistgram::frmHistgram(ImageArea& images, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowMaximizeButtonHint)
     , m_images(images)
-    , m_functionKey(std::move(functionKey))
 {
     setObjectName(QStringLiteral("frmHistgram"));
     setWindowTitle(QStringLiteral("Histgram"));
@@ -876,8 +874,7 @@ void frmHistgram::keyPressEvent(QKeyEvent* e)
 {
     const int key = e->key();
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        if (m_functionKey)
-            m_functionKey(key, e->modifiers());
+        emit functionKey(key, e->modifiers());
         activateWindow();
         if (key == Qt::Key_F9)
             MeasureMiddle(e->modifiers() & Qt::ShiftModifier);

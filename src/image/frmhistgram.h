@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <array>
-#include <functional>
 
 class HistogramChart;
 class ImageArea;
@@ -28,9 +27,7 @@ class HistogramPicture;
 class frmHistgram : public QMainWindow {
     Q_OBJECT
 public:
-    // `functionKey` is the main window's handling of F1–F12.
-    frmHistgram(ImageArea& images, std::function<void(int key, Qt::KeyboardModifiers)> functionKey,
-                QWidget* parent = nullptr);
+    explicit frmHistgram(ImageArea& images, QWidget* parent = nullptr);
 
     // The main window's toggle: hide when visible, else place beside the main window's right
     // edge (leaving `rightMargin` free) and show.
@@ -70,6 +67,11 @@ public:
     HistogramChart* chScanXData = nullptr;
     HistogramChart* chScanXProfile = nullptr;
 
+signals:
+    // F1–F12 pressed in the window, for the main window's key handling (F9 then also
+    // measures the middle half here).
+    void functionKey(int key, Qt::KeyboardModifiers modifiers);
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -101,7 +103,6 @@ private:
     QPoint toPicture(QPoint displayPoint, bool halfEven) const;
 
     ImageArea& m_images;
-    std::function<void(int, Qt::KeyboardModifiers)> m_functionKey;
     QToolBar* tlbCmd = nullptr;
     std::array<QAction*, 3> m_modeActions{};
     std::array<QAction*, 4> m_layoutActions{};

@@ -129,7 +129,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     hexTool = new frmHEX(m_state, *this, this);
     hexTool->setWindowFlag(Qt::Window);
     hexTool->hide();
-    histTool = new frmHistgram(*picImage, [this](int key, Qt::KeyboardModifiers mods) { FunctionKey(key, mods); }, this);
+    histTool = new frmHistgram(*picImage, this);
+    connect(histTool, &frmHistgram::functionKey, this, &frmTerm::FunctionKey);
     histTool->hide();
 
     m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,

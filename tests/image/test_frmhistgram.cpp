@@ -40,9 +40,9 @@ protected:
         prompts.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
         area = std::make_unique<ImageArea>(state, nullptr, prompts);
         area->resize(600, 400);
-        hist = std::make_unique<frmHistgram>(*area, [this](int key, Qt::KeyboardModifiers m) {
-            keys.emplace_back(key, m);
-        });
+        hist = std::make_unique<frmHistgram>(*area);
+        QObject::connect(hist.get(), &frmHistgram::functionKey,
+                         [this](int key, Qt::KeyboardModifiers m) { keys.emplace_back(key, m); });
         hist->show();
     }
 
