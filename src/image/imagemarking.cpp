@@ -456,6 +456,11 @@ void ImageMarking::noteBoxLeft(int k)
 
 bool ImageMarking::eventFilter(QObject* watched, QEvent* e)
 {
+    // Focus going to another window ends a marking half-way: no band is left behind.
+    if (m_keysWatched && e->type() == QEvent::WindowDeactivate && watched == m_window) {
+        hideBand();
+        return false;
+    }
     if (m_keysWatched && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
         if (picPosition->isVisible())
             updatePositionText(static_cast<QKeyEvent*>(e)->modifiers());

@@ -331,3 +331,18 @@ TEST_F(MarkingTest, ZoomWindowHandsFunctionKeysOn)
     QApplication::sendEvent(marks->zoomWindow(), &a);
     EXPECT_EQ(keys, std::vector<int>{Qt::Key_F12});
 }
+
+TEST_F(MarkingTest, LosingTheWindowFocusEndsTheMarking)
+{
+    BitmapViewer* v = load(0);
+    Mouse(v, QEvent::MouseButtonPress, {10, 20}, Qt::LeftButton);
+    Mouse(v, QEvent::MouseMove, {110, 70}, Qt::NoButton);
+    ASSERT_TRUE(marks->rubberBandVisible());
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window.get(), &away);
+    EXPECT_FALSE(marks->rubberBandVisible());
+    EXPECT_FALSE(marks->picPosition->isVisible());
+    // The release that follows offers nothing.
+    Mouse(v, QEvent::MouseButtonRelease, {110, 70}, Qt::LeftButton);
+    EXPECT_FALSE(marks->mnuZoom->isVisible());
+}
