@@ -6,7 +6,10 @@
 #include "app/programpaths.h"
 #include "commands/commandtoolbars.h"
 #include "image/bitmapfile.h"
+#include "image/frmhistgram.h"
+#include "image/frmimage.h"
 #include "image/imagearea.h"
+#include "image/imagemarking.h"
 #include "link/portscoutclient.h"
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
@@ -41,6 +44,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,6 +133,9 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     hexTool->hide();
     settingForm = new frmSetting(m_state.settings, *this, this);
     settingForm->hide();
+    histTool = new frmHistgram(*picImage, this);
+    connect(histTool, &frmHistgram::functionKey, this, &frmTerm::FunctionKey);
+    histTool->hide();
 
     m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,
                                                           [this] { SetBusyIndicator(-11); });
@@ -285,12 +292,11 @@ void frmTerm::buildBitmapMenu()
         if (picImage->cmdBitmapSave->isEnabled())
             picImage->SaveImageMenu();
     });
-    mnuBitmap->addAction(QStringLiteral("&Clear Image"))->setEnabled(false);
-    // The area and coordinate menus belong to the viewers' marking; hidden from the start.
-    for (const char* title : {"&Area", "&Coodinate"}) {
-        QMenu* m = menuBar()->addMenu(QString::fromLatin1(title));
-        m->menuAction()->setVisible(false);
-    }
+    QAction* clear = mnuBitmap->addAction(QStringLiteral("&Clear Image"));
+    clear->setObjectName(QStringLiteral("mnuClearImage"));
+    connect(clear, &QAction::triggered, this, [this] { m_marking->ClearImage(); });
+    // The area and coordinate menus of the viewers' marking join the bar, hidden, once the
+    // image area exists (buildImagePanel).
 }
 
 void frmTerm::buildToolsMenu()
@@ -329,7 +335,7 @@ void frmTerm::buildWindowAndHelpMenus()
     connect(mnuAlwaysOnTop, &QAction::toggled, this, &frmTerm::setTopMost);
     QAction* reset = mnuWindow->addAction(QStringLiteral("&Reset Bitmap Locations"));
     reset->setObjectName(QStringLiteral("mnuResetBitmap"));
-    reset->setEnabled(false);
+    connect(reset, &QAction::triggered, this, [this] { m_marking->ResetBitmapLocations(); });
     mnuWindow->addSeparator();
     QAction* hexDump = mnuWindow->addAction(QStringLiteral("&Hex Dump"));
     hexDump->setObjectName(QStringLiteral("mnuHexDump"));
@@ -484,6 +490,19 @@ void frmTerm::buildImagePanel()
     picImage->DropLoadAllowed = [this] { return !IsServerKind(m_state.settings); };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
+    m_marking = new ImageMarking(*picImage,
+                                 {[this] { return m_transmit->text(); },
+                                  [this](const QString& t) { m_transmit->setText(t); },
+                                  [this] { m_transmit->focusBox(); }},
+                                 m_appTitle, this);
+    connect(m_marking, &ImageMarking::functionKey, this, &frmTerm::FunctionKey);
+    m_marking->setNoteFont(m_views->txtRxData->font());
+    connect(m_marking, &ImageMarking::emptyAreaMenuRequested, this, [this](QPoint at) {
+        if (!m_state.anyImageTransferBusy())
+            mnuView->popup(at);
+    });
+    for (QMenu* m : {m_marking->mnuArea, m_marking->mnuCoodinate})
+        menuBar()->insertMenu(mnuTools->menuAction(), m)->setVisible(false);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());
     lblDir = new ImageFolderLabel(picImage);
     lblDir->setHooks({{}, [this] { return IsServerKind(m_state.settings); },
@@ -658,6 +677,10 @@ void frmTerm::registerKeys()
         if (a->data().toString() == QLatin1String("$$ExecMacro$$"))
             a->setEnabled(true);
     }
+    m_dispatcher->registerKey(QStringLiteral("$$Histgram$$"), [this] { histTool->Toggle(this, picComm->width()); });
+    for (QAction* a : mnuTools->actions())
+        if (a->data().toString() == QLatin1String("$$Histgram$$"))
+            a->setEnabled(true);
 }
 
 void frmTerm::wireLink()
@@ -1016,7 +1039,8 @@ void frmTerm::tileVertically(bool vertical)
 
 void frmTerm::setTopMost(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool)}) {
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool), static_cast<QWidget*>(histTool),
+                       static_cast<QWidget*>(m_marking->zoomWindow())}) {
         const bool visible = w->isVisible();
         w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
         if (visible)
@@ -1034,6 +1058,7 @@ void frmTerm::SubSelectFont()
     m_views->txtRxData->setFont(chosen);
     m_views->rtfRxData->setFont(chosen);
     txtSubData->setFont(chosen);
+    m_marking->setNoteFont(chosen);
 }
 
 void frmTerm::ShowHexTool()
@@ -1111,6 +1136,9 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
 {
     if (m_state.MacroRunning)
         return false;
+    // While a rectangle is being marked the keys only rewrite its position panel.
+    if (m_marking->picPosition->isVisible())
+        return true;
     updateHelpStrip(mods);
     const FunctionKeyAction a = FunctionKeyFor(key, mods);
     if (a.needsIdleLink() && m_state.anyImageTransferBusy())

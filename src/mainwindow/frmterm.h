@@ -19,6 +19,8 @@ class FileDropFilter;
 class FileSending;
 class WindowFileSendHost;
 class ImageArea;
+class ImageMarking;
+class frmHistgram;
 class ImageCounter;
 class ImageFolderLabel;
 class LinePanel;
@@ -211,6 +213,8 @@ private:
     LinkIcon* picComm = nullptr;
     frmHEX* hexTool = nullptr;
     frmSetting* settingForm = nullptr;
+    frmHistgram* histTool = nullptr;
+    ImageMarking* m_marking = nullptr;
     LogFile* logFile = nullptr;
     MacroBar* picTool1 = nullptr;
     WindowMacroHost* m_macro = nullptr;
