@@ -33,6 +33,8 @@
 #include "mainwindow/widgetevents.h"
 #include "mainwindow/windowmacrohost.h"
 #include "mainwindow/filesendhost.h"
+#include "mainwindow/configsavehost.h"
+#include "commands/configsave.h"
 #include "transfer/filesending.h"
 #include "transfer/transferservice.h"
 
@@ -154,7 +156,13 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     Activate();
 }
 
-frmTerm::~frmTerm() = default;
+frmTerm::~frmTerm()
+{
+    // The macro host uses the file sender and the configuration save: it goes first, while
+    // they are still there.
+    delete m_macro;
+    m_macro = nullptr;
+}
 
 void frmTerm::resetSharedState()
 {
@@ -666,8 +674,20 @@ void frmTerm::registerKeys()
     m_dispatcher->registerKey(QStringLiteral("$$SetupImager$$"),
                               [this] { settingForm->Toggle(frameGeometry(), picComm->width()); });
 
+    m_configSaveHost = std::make_unique<WindowConfigSaveHost>(WindowConfigSaveHost::Parts{
+        m_state, *m_tx, *m_rx, *m_transmit, *picTool1, this,
+        [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
+        [this](const QString& text) { statusBar()->showMessage(text, 10000); }});
+    m_configSave = std::make_unique<ConfigSave>(*m_configSaveHost, m_state, m_state.settings);
+    m_configSave->registerWith(*m_dispatcher, [this] { return m_state.IsLinkUp(); });
+    // Stop Macro on the bar a save borrowed stops the save.
+    connect(picTool1, &MacroBar::stopClicked, m_configSave.get(), [this] {
+        if (!m_state.MacroRunning)
+            m_configSave->cancel();
+    });
+
     m_macro = new WindowMacroHost({m_state, *this, *m_dispatcher, *m_tx, *m_views, *m_transmit, *logFile,
-                                   picImage->store(), *m_transfers, *m_fileSending, *picTool1,
+                                   picImage->store(), *m_transfers, *m_fileSending, *m_configSave, *picTool1,
                                    [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
                                    [this](int mode) { SetBusyIndicator(mode); }},
                                   WindowMacroHost::standardPrompts(this, m_appTitle), this);

@@ -16,7 +16,9 @@ struct AppState;
 class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
+class ConfigSave;
 class FileSending;
+class WindowConfigSaveHost;
 class WindowFileSendHost;
 class ImageArea;
 class ImageMarking;
@@ -69,6 +71,8 @@ public:
     DropRouter& dropRouter() { return m_dropRouter; }
     TransferService& transfers() { return *m_transfers; }
     FileSending& fileSending() { return *m_fileSending; }
+    ConfigSave& configSave() { return *m_configSave; }
+    WindowConfigSaveHost& configSaveHost() { return *m_configSaveHost; }
     WindowFileSendHost& fileSendHost() { return *m_fileSendHost; }
     TransmitRow& transmitRow() { return *m_transmit; }
     CommandToolbars& commandToolbars() { return *toolbars; }
@@ -198,6 +202,8 @@ private:
     // before they go.
     std::unique_ptr<WindowFileSendHost> m_fileSendHost;
     std::unique_ptr<FileSending> m_fileSending;
+    std::unique_ptr<WindowConfigSaveHost> m_configSaveHost;
+    std::unique_ptr<ConfigSave> m_configSave;
     QString m_appTitle;
     QString m_logSuffix;
     bool m_linkOpening = false;

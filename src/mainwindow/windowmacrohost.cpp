@@ -1,5 +1,7 @@
 #include "mainwindow/windowmacrohost.h"
 
+#include "commands/configsave.h"
+
 #include "app/appstate.h"
 #include "app/programpaths.h"
 #include "commands/dispatcher.h"
@@ -189,7 +191,19 @@ MacroHost::SaveImageResult WindowMacroHost::saveImage(const QString& path)
 
 void WindowMacroHost::saveConfiguration(const QString& path, Completion done)
 {
-    notAvailable(QStringLiteral("Saving the reader configuration to ") + path, done);
+    m_parts.config.save(path, [done = std::move(done)](ConfigSave::Outcome o) {
+        switch (o) {
+        case ConfigSave::Outcome::Saved:
+            done(MacroOutcome::done());
+            break;
+        case ConfigSave::Outcome::Cancelled:
+            done({MacroOutcome::Cancelled, ConfigSave::OutcomeText(o)});
+            break;
+        default:
+            done(MacroOutcome::failed(ConfigSave::OutcomeText(o)));
+            break;
+        }
+    });
 }
 
 // ---------------------------------------------------------------- the link's frame

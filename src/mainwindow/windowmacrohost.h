@@ -12,6 +12,7 @@
 struct AppState;
 class CommandDispatcher;
 class DispatchHost;
+class ConfigSave;
 class FileSending;
 class LogFile;
 class MacroBar;
@@ -42,6 +43,7 @@ public:
         PictureStore& pictures;
         TransferService& transfers;
         FileSending& files;
+        ConfigSave& config;
         MacroBar& bar;
         // Locks (true) or unlocks the menus, the image bar and the command toolbar.
         std::function<void(bool locked)> lockWindow;

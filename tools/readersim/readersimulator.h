@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statuslisting.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -96,6 +98,12 @@ public:
     // Pause between the two writes of a split reply, so they arrive as two chunks.
     void setSplitDelayMs(int ms) { m_splitDelayMs = ms; }
 
+    // How the reader answers the status queries of a configuration save: with its listing,
+    // not at all, or with a listing that never stops (a reader left in continuous reading).
+    enum class StatusMode { Answer, Silent, Stream };
+    void setStatusMode(StatusMode mode);
+    StatusListing& status() { return m_status; }
+
     // --- what happened ---
     QList<Command> commands() const { return m_commands; }
     QList<QByteArray> commandTexts() const;
@@ -165,6 +173,11 @@ private:
     QByteArray m_version = QByteArray("ReaderSim SysVer 1.05.00 Boot 1.00");
     QString m_macTail = QStringLiteral("00-2A-0B");
     int m_splitDelayMs = 100;
+
+    StatusListing m_status;
+    StatusMode m_statusMode = StatusMode::Answer;
+    QTimer* m_statusStream = nullptr;
+    Peer m_statusPeer;
 
     QList<Command> m_commands;
     QHash<int, QByteArray> m_raw;
