@@ -1,6 +1,7 @@
 #include "children.h"
 
 #include "app/appstate.h"
+#include "commands/configsave.h"
 #include "app/eventpump.h"
 #include "commands/dispatcher.h"
 #include "mainwindow/frmterm.h"
@@ -334,12 +335,24 @@ TEST_F(MacroInWindow, StopMacroStopsTheFileItStarted)
     EXPECT_FALSE(bytes.contains("after"));
 }
 
-TEST_F(MacroInWindow, SaveIsReportedAndTheRunGoesOn)
+TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
 {
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.path().toUtf8());   // the dump's private folder goes under ours
     ASSERT_NO_FATAL_FAILURE(openTcp());
-    ASSERT_TRUE(run("SAVE \"conf.s\"\r\nSEND \"after\\r\"\r\n"));
-    EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available"));
-    EXPECT_EQ(received(), QByteArray("after\r"));
+    w->configSave().setConverterPath(QStringLiteral(VELTRIM_PROGRAM_DIR "/Statwright"));
+    ASSERT_TRUE(run("SAVE \"conf.s\"\r\nSEND \"after\\r\"\r\n", 40000));
+    QFile saved(dir.filePath("conf.s"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("GOOUT=1\r\n"));
+    // The status queries go first, the macro's next line only after the save.
+    const QByteArray bytes = received();
+    EXPECT_TRUE(bytes.startsWith("\r?ver\r"));
+    EXPECT_TRUE(bytes.endsWith("\r?LAN\rafter\r"));
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
 }
 
 TEST_F(MacroInWindow, ProtocolAndSpeedOnAPseudoTerminal)
