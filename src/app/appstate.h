@@ -70,7 +70,7 @@ struct MacroState {
     bool MacroReplyCapture = false;
     QString MacroReplies;
     QString MacroKeys;
-    int MacroTimeout = 0;
+    int MacroTimeout = 3;            // milliseconds; TIMEOUT sets seconds x 1000
 };
 
 // Picture stores: complete BMP files, byte for byte as received or loaded. Written by the

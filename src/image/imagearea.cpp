@@ -201,6 +201,7 @@ void ImageArea::ShowPicture(int viewer, const QImage& picture)
     imgBitmap[viewer]->setPicture(picture);
     imgBitmap[viewer]->show();
     FitViewer(viewer);
+    RedrawMarks(viewer);
 }
 
 void ImageArea::SetSizeLabel(int viewer, int width, int height, int sizeOption)
@@ -239,8 +240,9 @@ void ImageArea::FitViewer(int viewer)
 bool ImageArea::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_view && e->type() == QEvent::Resize) {
+        // Viewers at pixel size keep where the user panned them.
         for (int k = 0; k < 4; ++k)
-            if (imgBitmap[k]->hasPicture())
+            if (imgBitmap[k]->hasPicture() && (imgBitmap[k]->Stretch || k == 3))
                 FitViewer(k);
     }
     return QWidget::eventFilter(watched, e);
@@ -254,6 +256,12 @@ void ImageArea::dragEnterEvent(QDragEnterEvent* e)
 
 void ImageArea::dropEvent(QDropEvent* e)
 {
+    m_dropViewer = -1;
+    // The front-most viewer under the point (marks drawn over the viewers let drops through).
+    const QWidget* under = m_view->childAt(m_view->mapFrom(this, e->position().toPoint()));
+    for (int k = 0; k < 3; ++k)
+        if (under == imgBitmap[k])
+            m_dropViewer = k;
     if (DropFiles(e->mimeData()->urls()))
         e->acceptProposedAction();
 }
@@ -262,6 +270,10 @@ bool ImageArea::DropFiles(const QList<QUrl>& urls)
 {
     if (!DropLoadAllowed() || urls.isEmpty() || !urls.first().isLocalFile())
         return false;
+    // A drop on one of the viewers selects it first.
+    if (m_dropViewer >= 0 && m_dropViewer < 3)
+        SetSelectedViewer(m_dropViewer);
+    m_dropViewer = -1;
     fncBitmapLoad2(SelectedViewer(), urls.first().toLocalFile());
     return true;
 }

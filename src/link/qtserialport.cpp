@@ -50,6 +50,7 @@ QtSerialPort::QtSerialPort(QObject* parent)
     : SerialPort(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::received);
+    connect(&m_port, &QSerialPort::bytesWritten, this, [this] { emit bytesWritten(); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
     m_linePoll.setInterval(kLinePollMs);
     connect(&m_linePoll, &QTimer::timeout, this, &QtSerialPort::pollLines);
@@ -307,7 +308,14 @@ bool QtSerialPort::drain(int timeoutMs)
 
 int QtSerialPort::outBufferCount() const
 {
-    return m_port.isOpen() ? int(m_port.bytesToWrite()) : 0;
+    if (!m_port.isOpen())
+        return 0;
+    // What waits in our buffer plus what the driver has not sent yet: a file send paces itself
+    // by what is really still on its way, as the output buffer count of a serial driver says.
+    int inDriver = 0;
+    if (ioctl(m_port.handle(), TIOCOUTQ, &inDriver) != 0 || inDriver < 0)
+        inDriver = 0;
+    return int(m_port.bytesToWrite()) + inDriver;
 }
 
 QString QtSerialPort::devicePath() const

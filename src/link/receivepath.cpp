@@ -235,6 +235,17 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
     }
 }
 
+qint64 ReceivePath::pendingCount() const
+{
+    switch (m_state.settings.InterfaceKind) {
+    case 3: return m_link.wsTCP()->bytesAvailable();
+    case 4: return m_link.wsUDP()->pendingDatagramSize() > 0 ? m_link.wsUDP()->pendingDatagramSize() : 0;
+    case 1: return m_link.comUSB()->isOpen() ? m_link.comUSB()->inBufferCount() : 0;
+    case 0: return m_link.comRS232C()->isOpen() ? m_link.comRS232C()->inBufferCount() : 0;
+    default: return 0;
+    }
+}
+
 void ReceivePath::WaitRxQuiet()
 {
     const int kind = m_state.settings.InterfaceKind;
@@ -242,15 +253,7 @@ void ReceivePath::WaitRxQuiet()
         return;
     const int step = kind == 0 ? 50 : 25;
     const OperationHold hold(m_state);
-    auto pending = [&]() -> qint64 {
-        switch (kind) {
-        case 3: return m_link.wsTCP()->bytesAvailable();
-        case 4: return m_link.wsUDP()->pendingDatagramSize() > 0 ? m_link.wsUDP()->pendingDatagramSize() : 0;
-        case 1: return m_link.comUSB()->isOpen() ? m_link.comUSB()->inBufferCount() : 0;
-        case 0: return m_link.comRS232C()->isOpen() ? m_link.comRS232C()->inBufferCount() : 0;
-        default: return 0;
-        }
-    };
+    auto pending = [this] { return pendingCount(); };
     for (;;) {
         bool quiet = true;
         for (int i = 0; i < 6; ++i) {

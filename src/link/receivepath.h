@@ -49,6 +49,8 @@ public:
     void onUdpReceived();
     void onSerialLineEvent(SerialPort* port, SerialPort::Event e);
 
+    // Bytes waiting at the link's end that the receive handler has not taken yet.
+    qint64 pendingCount() const;
     // Waits until the current link has stopped delivering data.
     void WaitRxQuiet();
 

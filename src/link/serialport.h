@@ -73,4 +73,6 @@ signals:
     void lineEvent(SerialPort::Event e);
     // The device went away (unplugged, pseudo-terminal peer closed); the port is already closed.
     void lost();
+    // Bytes left our buffer for the driver: a writer waiting for room may go on.
+    void bytesWritten();
 };

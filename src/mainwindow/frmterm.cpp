@@ -6,10 +6,13 @@
 #include "app/programpaths.h"
 #include "commands/commandtoolbars.h"
 #include "image/bitmapfile.h"
+#include "image/frmhistgram.h"
+#include "image/frmimage.h"
 #include "image/imagebar.h"
 #include "image/serialcapture.h"
 #include "mainwindow/capturehost.h"
 #include "image/imagearea.h"
+#include "image/imagemarking.h"
 #include "link/portscoutclient.h"
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
@@ -24,12 +27,18 @@
 #include "mainwindow/linkicon.h"
 #include "mainwindow/linkpictures.h"
 #include "mainwindow/logfile.h"
+#include "mainwindow/macrobar.h"
 #include "mainwindow/portinfopanel.h"
 #include "mainwindow/progresspanel.h"
 #include "mainwindow/provisioningpanel.h"
 #include "mainwindow/rxviews.h"
 #include "mainwindow/transmitrow.h"
 #include "mainwindow/widgetevents.h"
+#include "mainwindow/windowmacrohost.h"
+#include "mainwindow/filesendhost.h"
+#include "mainwindow/configsavehost.h"
+#include "commands/configsave.h"
+#include "transfer/filesending.h"
 #include "transfer/transferservice.h"
 
 #include <QAction>
@@ -40,6 +49,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +60,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -126,6 +137,15 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     hexTool = new frmHEX(m_state, *this, this);
     hexTool->setWindowFlag(Qt::Window);
     hexTool->hide();
+    settingForm = new frmSetting(m_state.settings, *this, this);
+    settingForm->hide();
+    histTool = new frmHistgram(*picImage, this);
+    connect(histTool, &frmHistgram::functionKey, this, &frmTerm::FunctionKey);
+    histTool->hide();
+
+    m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,
+                                                          [this] { SetBusyIndicator(-11); });
+    m_fileSending = std::make_unique<FileSending>(*m_fileSendHost, *m_transfers, m_state, ProgramPaths::programFolder());
 
     wireComponents();
     wireTerminalParts();
@@ -141,7 +161,13 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     Activate();
 }
 
-frmTerm::~frmTerm() = default;
+frmTerm::~frmTerm()
+{
+    // The macro host uses the file sender and the configuration save: it goes first, while
+    // they are still there.
+    delete m_macro;
+    m_macro = nullptr;
+}
 
 void frmTerm::resetSharedState()
 {
@@ -185,7 +211,11 @@ void frmTerm::buildFileAndViewMenus()
     mnuLog->setCheckable(true);
     mnuTransfer = mnuFile->addAction(QStringLiteral("&Transfer"));
     mnuTransfer->setObjectName(QStringLiteral("mnuTransfer"));
-    mnuTransfer->setEnabled(false);
+    mnuTransfer->setData(QStringLiteral("$$Send File$$"));
+    connect(mnuTransfer, &QAction::triggered, this, [this] {
+        activateWindow();
+        ClickCommandMenu(QStringLiteral("$$Send File$$"));
+    });
     mnuFile->addSeparator();
     mnuQuit = mnuFile->addAction(QStringLiteral("Quit(&X)"));
     mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
@@ -275,12 +305,11 @@ void frmTerm::buildBitmapMenu()
         if (picImage->cmdBitmapSave->isEnabled())
             picImage->SaveImageMenu();
     });
-    mnuBitmap->addAction(QStringLiteral("&Clear Image"))->setEnabled(false);
-    // The area and coordinate menus belong to the viewers' marking; hidden from the start.
-    for (const char* title : {"&Area", "&Coodinate"}) {
-        QMenu* m = menuBar()->addMenu(QString::fromLatin1(title));
-        m->menuAction()->setVisible(false);
-    }
+    QAction* clear = mnuBitmap->addAction(QStringLiteral("&Clear Image"));
+    clear->setObjectName(QStringLiteral("mnuClearImage"));
+    connect(clear, &QAction::triggered, this, [this] { m_marking->ClearImage(); });
+    // The area and coordinate menus of the viewers' marking join the bar, hidden, once the
+    // image area exists (buildImagePanel).
 }
 
 void frmTerm::buildToolsMenu()
@@ -319,7 +348,7 @@ void frmTerm::buildWindowAndHelpMenus()
     connect(mnuAlwaysOnTop, &QAction::toggled, this, &frmTerm::setTopMost);
     QAction* reset = mnuWindow->addAction(QStringLiteral("&Reset Bitmap Locations"));
     reset->setObjectName(QStringLiteral("mnuResetBitmap"));
-    reset->setEnabled(false);
+    connect(reset, &QAction::triggered, this, [this] { m_marking->ResetBitmapLocations(); });
     mnuWindow->addSeparator();
     QAction* hexDump = mnuWindow->addAction(QStringLiteral("&Hex Dump"));
     hexDump->setObjectName(QStringLiteral("mnuHexDump"));
@@ -366,6 +395,8 @@ void frmTerm::buildToolbarStrip()
     picTool0->setToolTip(QStringLiteral("Tools"));
     OnMousePress(picTool0, [this](QMouseEvent* me) { toolsIconPressed(me->button()); });
     row->addWidget(picTool0);
+    picTool1 = new MacroBar(picCmd);
+    row->addWidget(picTool1);
 
     cboModel = new QComboBox(picCmd);
     cboModel->setObjectName(QStringLiteral("cboModel"));
@@ -472,6 +503,19 @@ void frmTerm::buildImagePanel()
     picImage->DropLoadAllowed = [this] { return !IsServerKind(m_state.settings); };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
+    m_marking = new ImageMarking(*picImage,
+                                 {[this] { return m_transmit->text(); },
+                                  [this](const QString& t) { m_transmit->setText(t); },
+                                  [this] { m_transmit->focusBox(); }},
+                                 m_appTitle, this);
+    connect(m_marking, &ImageMarking::functionKey, this, &frmTerm::FunctionKey);
+    m_marking->setNoteFont(m_views->txtRxData->font());
+    connect(m_marking, &ImageMarking::emptyAreaMenuRequested, this, [this](QPoint at) {
+        if (!m_state.anyImageTransferBusy())
+            mnuView->popup(at);
+    });
+    for (QMenu* m : {m_marking->mnuArea, m_marking->mnuCoodinate})
+        menuBar()->insertMenu(mnuTools->menuAction(), m)->setVisible(false);
     auto* image = static_cast<QVBoxLayout*>(picImage->layout());
     lblDir = new ImageFolderLabel(picImage);
     // Clicks choose a folder with the servers, or while the image bar offers Capture Image.
@@ -638,6 +682,38 @@ void frmTerm::registerKeys()
 {
     m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
+    m_fileSending->registerWith(*m_dispatcher, m_dropRouter);
+    m_dispatcher->registerKey(QStringLiteral("$$SetupImager$$"),
+                              [this] { settingForm->Toggle(frameGeometry(), picComm->width()); });
+
+    m_configSaveHost = std::make_unique<WindowConfigSaveHost>(WindowConfigSaveHost::Parts{
+        m_state, *m_tx, *m_rx, *m_transmit, *picTool1, this,
+        [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
+        [this](const QString& text) { statusBar()->showMessage(text, 10000); }});
+    m_configSave = std::make_unique<ConfigSave>(*m_configSaveHost, m_state, m_state.settings);
+    m_configSave->registerWith(*m_dispatcher, [this] { return m_state.IsLinkUp(); });
+    // Stop Macro on the bar a save borrowed stops the save.
+    connect(picTool1, &MacroBar::stopClicked, m_configSave.get(), [this] {
+        if (!m_state.MacroRunning)
+            m_configSave->cancel();
+    });
+
+    m_macro = new WindowMacroHost({m_state, *this, *m_dispatcher, *m_tx, *m_views, *m_transmit, *logFile,
+                                   picImage->store(), *m_transfers, *m_fileSending, *m_configSave, *picTool1,
+                                   [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
+                                   [this](int mode) { SetBusyIndicator(mode); },
+                                   [this](MacroHost::Completion done) { return captureForMacro(std::move(done)); }},
+                                  WindowMacroHost::standardPrompts(this, m_appTitle), this);
+    m_dispatcher->registerKey(QStringLiteral("$$ExecMacro$$"), [this] { m_macro->ExecMacroFile(); });
+    m_dropRouter.registerExtensions({QStringLiteral("prm")}, [this](const QString& p) { m_macro->RunDroppedMacro(p); });
+    for (QAction* a : mnuTools->actions()) {
+        if (a->data().toString() == QLatin1String("$$ExecMacro$$"))
+            a->setEnabled(true);
+    }
+    m_dispatcher->registerKey(QStringLiteral("$$Histgram$$"), [this] { histTool->Toggle(this, picComm->width()); });
+    for (QAction* a : mnuTools->actions())
+        if (a->data().toString() == QLatin1String("$$Histgram$$"))
+            a->setEnabled(true);
 }
 
 void frmTerm::wireCapture()
@@ -687,6 +763,32 @@ void frmTerm::captureClicked()
     r.condition = picBitmap->condition();
     r.finTx = picBitmap->finTx();
     m_capture->startCapture(r);
+}
+
+bool frmTerm::captureForMacro(MacroHost::Completion done)
+{
+    if (!IsSerialKind(m_state.settings))
+        return false;   // the network capture is not in this version
+    // GETBMP captures in Single mode.
+    if (picBitmap->multi())
+        picBitmap->fraOutputMode->option(0)->click();
+    SerialCapture::Request r;
+    r.viewer = picBitmap->viewer();
+    r.sizeOption = picBitmap->sizeOption();
+    if (!m_capture->startCapture(r))
+        return false;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_capture, &SerialCapture::finished, this,
+                    [once, done = std::move(done)](capture::Outcome o, const QString& text) {
+                        QObject::disconnect(*once);
+                        if (o == capture::Outcome::Complete)
+                            done(MacroOutcome::done());
+                        else if (o == capture::Outcome::Cancelled)
+                            done({MacroOutcome::Cancelled, text});
+                        else
+                            done(MacroOutcome::failed(text));
+                    });
+    return true;
 }
 
 void frmTerm::wireLink()
@@ -1002,6 +1104,7 @@ void frmTerm::UnlockMainMenus()
 {
     for (QMenu* m : {mnuTools, mnuBitmap, mnuHelp, mnuSetup})
         m->setEnabled(true);
+    mnuTransfer->setEnabled(true);
     mnuQuit->setEnabled(true);
     picCopylight->setEnabled(true);
     toolbars->toolbar(std::clamp(m_state.settings.ModelFamily, 0, 4))->setEnabled(true);
@@ -1028,6 +1131,8 @@ void frmTerm::Activate()
     picBitmap->applyLinkKind(s.InterfaceKind, s.ModelFamily);
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
+    settingForm->Activate();
+    settingForm->ApplyModelFamily();
 
     // The TCP servers show their list and captions instead of the transmit row.
     const bool server = IsServerKind(s);
@@ -1051,7 +1156,8 @@ void frmTerm::tileVertically(bool vertical)
 
 void frmTerm::setTopMost(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool)}) {
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool), static_cast<QWidget*>(histTool),
+                       static_cast<QWidget*>(m_marking->zoomWindow())}) {
         const bool visible = w->isVisible();
         w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
         if (visible)
@@ -1069,6 +1175,7 @@ void frmTerm::SubSelectFont()
     m_views->txtRxData->setFont(chosen);
     m_views->rtfRxData->setFont(chosen);
     txtSubData->setFont(chosen);
+    m_marking->setNoteFont(chosen);
 }
 
 void frmTerm::ShowHexTool()
@@ -1146,6 +1253,9 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
 {
     if (m_state.MacroRunning)
         return false;
+    // While a rectangle is being marked the keys only rewrite its position panel.
+    if (m_marking->picPosition->isVisible())
+        return true;
     updateHelpStrip(mods);
     const FunctionKeyAction a = FunctionKeyFor(key, mods);
     if (a.needsIdleLink() && m_state.anyImageTransferBusy())

@@ -3,8 +3,10 @@
 #include "commands/dispatcher.h"
 #include "hextool/frmhex.h"
 #include "link/linkcontrol.h"
+#include "macro/macrohost.h"
 #include "mainwindow/keyrouter.h"
 #include "mainwindow/droprouter.h"
+#include "settingseditor/frmsetting.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -16,13 +18,20 @@ class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
 class CaptureWindowHost;
-class ImageArea;
 class ImageBar;
+class ConfigSave;
+class FileSending;
+class WindowConfigSaveHost;
+class WindowFileSendHost;
+class ImageArea;
+class ImageMarking;
+class frmHistgram;
 class ImageCounter;
 class ImageFolderLabel;
 class LinePanel;
 class LinkIcon;
 class LogFile;
+class MacroBar;
 class PortInfoPanel;
 class ProgressPanel;
 class ProvisioningPanel;
@@ -42,12 +51,14 @@ class RxViews;
 class TransferService;
 class TransmitPath;
 class TransmitRow;
+class WindowMacroHost;
 
 // The main window: a terminal for one reader with an image area beside it. It lays out the
 // components (transmit row, control-character panel, provisioning panel, link icon, views,
 // image area, log, hex tool ...) and wires them to the link and the dispatcher; the features
 // themselves live in their components. Controls carry their program names as object names.
-class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost, public KeyRouterHost {
+class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost, public KeyRouterHost,
+               public SettingFormHost {
     Q_OBJECT
 public:
     // `rs232c`/`usb` default to the real serial ports; tests pass doubles.
@@ -63,17 +74,22 @@ public:
     CommandDispatcher& dispatcher() { return *m_dispatcher; }
     DropRouter& dropRouter() { return m_dropRouter; }
     TransferService& transfers() { return *m_transfers; }
+    FileSending& fileSending() { return *m_fileSending; }
+    ConfigSave& configSave() { return *m_configSave; }
+    WindowConfigSaveHost& configSaveHost() { return *m_configSaveHost; }
+    WindowFileSendHost& fileSendHost() { return *m_fileSendHost; }
     TransmitRow& transmitRow() { return *m_transmit; }
     SerialCapture& capture() { return *m_capture; }
     CommandToolbars& commandToolbars() { return *toolbars; }
     frmHEX& hexToolWindow() { return *hexTool; }
     LogFile& log() { return *logFile; }
+    WindowMacroHost& macro() { return *m_macro; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
     void Activate() override;
 
     // Text keys from menus, toolbars and keys: features, window actions or reader commands.
-    void ClickCommandMenu(const QString& key);
+    void ClickCommandMenu(const QString& key) override;
 
     // Link control and write primitives under the names the other windows use.
     void fncComm_Open() override;
@@ -119,6 +135,9 @@ public:
     void setTopMost(bool on) override;
     void setStartTime(const QString& text) override;
     void reportNotAvailable(const QString& key) override;
+
+    // SettingFormHost
+    QString applicationTitle() const override { return m_appTitle; }
 
     // KeyRouterHost
     bool runFunctionKey(int key, Qt::KeyboardModifiers mods) override;
@@ -167,6 +186,7 @@ private:
     void registerKeys();
     void wireCapture();
     void captureClicked();
+    bool captureForMacro(MacroHost::Completion done);
     void applyStartState();
     void watchPowerResume();
     void linkIconClicked();
@@ -188,6 +208,12 @@ private:
     SerialCapture* m_capture = nullptr;
     DropRouter m_dropRouter;
     FileDropFilter* m_drops = nullptr;
+    // Declared after the link and the transmit path: a send still running at close ends
+    // before they go.
+    std::unique_ptr<WindowFileSendHost> m_fileSendHost;
+    std::unique_ptr<FileSending> m_fileSending;
+    std::unique_ptr<WindowConfigSaveHost> m_configSaveHost;
+    std::unique_ptr<ConfigSave> m_configSave;
     QString m_appTitle;
     QString m_logSuffix;
     bool m_linkOpening = false;
@@ -202,7 +228,12 @@ private:
     ProvisioningPanel* picProduct = nullptr;
     LinkIcon* picComm = nullptr;
     frmHEX* hexTool = nullptr;
+    frmSetting* settingForm = nullptr;
+    frmHistgram* histTool = nullptr;
+    ImageMarking* m_marking = nullptr;
     LogFile* logFile = nullptr;
+    MacroBar* picTool1 = nullptr;
+    WindowMacroHost* m_macro = nullptr;
     QWidget* picCmd = nullptr;
     QLabel* picTool0 = nullptr;
     QLabel* picCopylight = nullptr;

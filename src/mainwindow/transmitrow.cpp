@@ -171,6 +171,22 @@ void TransmitRow::setServerMode(bool server, bool visible)
         w->setVisible(visible);
 }
 
+bool TransmitRow::framingBoxesEmpty() const
+{
+    for (const QLineEdit* box : {txtHead[0], txtHead[1], txtTerm[0], txtTerm[1]})
+        if (!box->text().isEmpty())
+            return false;
+    return true;
+}
+
+void TransmitRow::setSendLocked(bool locked)
+{
+    txtTxData->setReadOnly(locked);
+    cboTxData->setEnabled(!locked);
+    for (QLineEdit* box : {txtHead[0], txtHead[1], txtTerm[0], txtTerm[1]})
+        box->setEnabled(!locked);
+}
+
 void TransmitRow::raiseAll()
 {
     for (QWidget* w : {picHeader, picTerminater, static_cast<QWidget*>(txtTxData), static_cast<QWidget*>(cboTxData)})

@@ -55,6 +55,10 @@ public:
     void setServerMode(bool server, bool visible);
     // Keeps the row above the control-code view after the views were switched.
     void raiseAll();
+    // All four header and terminator boxes are empty.
+    bool framingBoxesEmpty() const;
+    // While a file goes out: the transmit box read-only, the history and framing boxes off.
+    void setSendLocked(bool locked);
 
 signals:
     void commandEntered(const QString& text);

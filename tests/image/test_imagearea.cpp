@@ -346,3 +346,32 @@ TEST_F(ImageAreaTest, DropLoadsTheFirstFileOnlyInSingleMode)
     EXPECT_TRUE(drop());
     EXPECT_EQ(state.ImageBytes[1], a);
 }
+
+TEST_F(ImageAreaTest, DropOnAViewerSelectsItFirst)
+{
+    const QByteArray first = BmpMaker::Make(64, 48, 8, false, 1);
+    const QByteArray second = BmpMaker::Make(32, 24, 8, false, 2);
+    area->fncBitmapLoad2(0, writeBmp("first.bmp", first));
+    area->SetSelectedViewer(1);   // selected, but without picture: hidden
+    auto dropAt = [&](QPoint inView, const QString& file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        const QPoint at = area->viewArea()->mapTo(area.get(), inView);
+        // Qt hands a drop to the widget the drag entered last, so the drag enters first.
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area.get(), &enter);
+        QDropEvent e(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area.get(), &e);
+    };
+    const QRect onFirst = area->imgBitmap[0]->geometry();
+    dropAt(onFirst.center(), writeBmp("second.bmp", second));
+    EXPECT_EQ(area->SelectedViewer(), 0);
+    EXPECT_EQ(state.ImageBytes[0], second);
+    EXPECT_EQ(state.ImageBytes[1].size(), 1);
+
+    // Beside every viewer the drop goes to the selected one.
+    area->SetSelectedViewer(2);
+    dropAt(QPoint(area->viewArea()->width() - 1, area->viewArea()->height() - 1), writeBmp("third.bmp", first));
+    EXPECT_EQ(area->SelectedViewer(), 2);
+    EXPECT_EQ(state.ImageBytes[2], first);
+}

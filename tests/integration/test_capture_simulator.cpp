@@ -8,6 +8,7 @@
 #include "mainwindow/frmterm.h"
 #include "mainwindow/imagecounter.h"
 #include "mainwindow/imagefolderlabel.h"
+#include "mainwindow/windowmacrohost.h"
 #include "readersimulator.h"
 
 #include <QCheckBox>
@@ -352,4 +353,19 @@ TEST_F(AgainstSx, ReceivesByteExactFromAStandardXmodemSender)
         EXPECT_EQ(state.ImageBytes[0], file);
         EXPECT_EQ(savedFile(0), file);
     }
+}
+
+TEST_F(AgainstSimulator, MacroGetBmpWaitsForThePictureThenSavesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    auto* macro = w->findChild<WindowMacroHost*>();
+    ASSERT_NE(macro, nullptr);
+    const QString target = work.filePath("shot.bmp");
+    ASSERT_TRUE(macro->RunMacroText("GETBMP\r\nIMGSAVE \"" + target + "\"\r\n"));
+    ASSERT_TRUE(waitEnded());
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !state.MacroRunning; }, 5000));
+    ASSERT_EQ(outcomes, QList<Outcome>{Outcome::Complete});
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), sim.lastPicture());
 }

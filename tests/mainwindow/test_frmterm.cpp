@@ -547,12 +547,13 @@ TEST_F(WindowFixture, ATransferLocksTheMenusShowsCancelAndEveryWayOutUnlocks)
     EXPECT_TRUE(EventPump::waitUntil([&] { return !w->isVisible(); }, 2000));
 }
 
-TEST_F(WindowFixture, KeysAndDropsNoFeatureHasTakenAreReportedNotSent)
+TEST_F(WindowFixture, InternalKeysNoFeatureHasTakenAreReportedNotSent)
 {
     make();
     rs->takeWritten();
-    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F8);   // $$ExecMacro$$
-    w->RouteDroppedFile("/x/run.prm");
+    // Every function key and file kind has its feature by now; an internal key nobody took
+    // still goes through the same report.
+    w->ClickCommandMenu("$$NoSuchFeature$$");
     EXPECT_TRUE(rs->takeWritten().isEmpty());
     ASSERT_NE(w->statusBar(), nullptr);
     EXPECT_FALSE(w->statusBar()->isHidden());

@@ -36,6 +36,22 @@ QByteArray fieldText(QString text, int width)
 ReaderSimulator::ReaderSimulator(QObject* parent)
     : QObject(parent)
 {
+    m_statusStream = new QTimer(this);
+    m_statusStream->setInterval(5);
+    connect(m_statusStream, &QTimer::timeout, this, [this] {
+        if (m_statusMode != StatusMode::Stream || !peerAlive(m_statusPeer)) {
+            m_statusStream->stop();
+            return;
+        }
+        reply(m_statusPeer, "READ ERROR 0000 continuous reading");
+    });
+}
+
+void ReaderSimulator::setStatusMode(StatusMode mode)
+{
+    m_statusMode = mode;
+    if (mode != StatusMode::Stream)
+        m_statusStream->stop();
 }
 
 ReaderSimulator::~ReaderSimulator()
@@ -369,8 +385,22 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         return true;
     };
 
-    if (peer.link == Link::Pty && cameraCommand(peer, upper)) {
-        // the camera's
+    if (peer.link == Link::Pty && cameraCommand(peer, upper))
+        return;   // the camera's
+    static const QList<QByteArray> kStatusQueries = {"?VER", "?DDMTBL", "?", "??", "???", "?4", "?5",
+                                                     "?6", "?$", "?PRE", "?LF", "?PROC", "?IMG", "?IMG2",
+                                                     "?VI", "?PRTCL", "?PRTCL2", "?ZQN", "?ZQN2", "?LAN"};
+    if (m_statusMode != StatusMode::Answer && kStatusQueries.contains(upper)) {
+        if (m_statusMode == StatusMode::Stream && upper == "??" && !m_statusStream->isActive()) {
+            m_statusPeer = peer;
+            m_statusStream->start();
+        }
+        return;
+    }
+    if (upper == "??") {
+        reply(peer, m_status.listing());
+    } else if (m_status.apply(command)) {
+        reply(peer, "OK");
     } else if (upper == "?VER") {
         reply(peer, m_version);
     } else if (upper == "?NETSTAT") {
@@ -423,6 +453,12 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         writeTo(peer, out);
     } else if (flag("SIM:ACK=", m_ackMode) || flag("SIM:ECHO=", m_echo)) {
         // handled
+    } else if (upper.startsWith("SIM:STATUS=")) {
+        const QByteArray mode = upper.mid(11);
+        const bool known = mode == "ANSWER" || mode == "SILENT" || mode == "STREAM";
+        if (known)
+            setStatusMode(mode == "SILENT" ? StatusMode::Silent : mode == "STREAM" ? StatusMode::Stream : StatusMode::Answer);
+        reply(peer, known ? "OK" : "NG");
     } else if (upper == "SIM:BYE") {
         dropPeer(peer);
     } else {

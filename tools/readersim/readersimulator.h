@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statuslisting.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -126,6 +128,12 @@ public:
     // RS-232C pictures whose every block and end were acknowledged.
     int picturesDelivered() const { return m_picturesDelivered; }
 
+    // How the reader answers the status queries of a configuration save: with its listing,
+    // not at all, or with a listing that never stops (a reader left in continuous reading).
+    enum class StatusMode { Answer, Silent, Stream };
+    void setStatusMode(StatusMode mode);
+    StatusListing& status() { return m_status; }
+
     // --- what happened ---
     QList<Command> commands() const { return m_commands; }
     QList<QByteArray> commandTexts() const;
@@ -211,6 +219,11 @@ private:
     int m_picturesStarted = 0;
     int m_picturesDelivered = 0;
     std::unique_ptr<simcamera::BlockSender> m_blockSender;
+
+    StatusListing m_status;
+    StatusMode m_statusMode = StatusMode::Answer;
+    QTimer* m_statusStream = nullptr;
+    Peer m_statusPeer;
 
     QList<Command> m_commands;
     QHash<int, QByteArray> m_raw;

@@ -1,0 +1,343 @@
+#include "app/appstate.h"
+#include "bmpmaker.h"
+#include "greybmp.h"
+#include "image/bitmapfile.h"
+#include "image/frmhistgram.h"
+#include "image/histogramchart.h"
+#include "image/imagearea.h"
+#include "image/viewergeometry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HistgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPictureStores(state);
+        BitmapPrompts prompts;
+        prompts.chooseFile = [this](const BitmapPrompts::FileRequest& r) {
+            requests.push_back(r.title);
+            if (files.empty())
+                return QString();
+            const QString f = files.front();
+            files.pop_front();
+            return f;
+        };
+        prompts.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+        area = std::make_unique<ImageArea>(state, nullptr, prompts);
+        area->resize(600, 400);
+        hist = std::make_unique<frmHistgram>(*area);
+        QObject::connect(hist.get(), &frmHistgram::functionKey,
+                         [this](int key, Qt::KeyboardModifiers m) { keys.emplace_back(key, m); });
+        hist->show();
+    }
+
+    void load(int viewer, const QByteArray& file)
+    {
+        const QString path = dir.filePath(QStringLiteral("v%1.bmp").arg(viewer));
+        WriteRaw(path, file);
+        area->fncBitmapLoad2(viewer, path);
+    }
+
+    void type(QLineEdit* box, const QString& text)
+    {
+        box->setText(text);
+        emit box->editingFinished();
+    }
+
+    QString text(QLineEdit* b) { return b->text(); }
+
+    AppState state;
+    QTemporaryDir dir;
+    std::unique_ptr<ImageArea> area;
+    std::unique_ptr<frmHistgram> hist;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    std::deque<QString> files;
+    std::vector<QString> requests;
+};
+
+GreyBmp TwoLevels(int width, int height)
+{
+    GreyBmp b;
+    b.width = width;
+    b.height = height;
+    b.pixel = [width](int x, int) { return uint8_t(x < width / 2 ? 30 : 200); };
+    return b;
+}
+
+} // namespace
+
+TEST_F(HistgramTest, LoadsEmptyWithTheDataChartInLayoutZero)
+{
+    EXPECT_EQ(hist->windowTitle(), "Histgram");
+    EXPECT_EQ(hist->mode(), 0);
+    EXPECT_EQ(hist->layoutIndex(), 0);
+    EXPECT_EQ(hist->viewerShown(), -1);
+    EXPECT_TRUE(hist->txtAreaItem[0]->text().isEmpty());
+    EXPECT_TRUE(hist->txtPositonItem[0]->text().isEmpty());
+    EXPECT_EQ(hist->txtHistItem[0]->text(), "0");
+    EXPECT_EQ(hist->txtHistItem[1]->text(), "255");
+    EXPECT_TRUE(hist->optAperture[0]->isChecked());
+    EXPECT_TRUE(hist->chScanXData->isVisible());
+    EXPECT_FALSE(hist->windowFlags() & Qt::WindowCloseButtonHint) << "left through Close or the command only";
+}
+
+TEST_F(HistgramTest, TakingInAPictureSetsSizesRangesAreaAndPosition)
+{
+    load(0, TwoLevels(640, 480).make());
+    hist->optImage[0]->setChecked(true);
+    hist->TakeInViewer(0);
+    EXPECT_EQ(hist->viewerShown(), 0);
+    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "640");
+    EXPECT_EQ(hist->lbllInfoItem[1]->text(), "480");
+    EXPECT_EQ(hist->lbllInfoItem[2]->text(), "8");
+    EXPECT_EQ(hist->vsbPositonItem[0]->maximum(), 639);
+    EXPECT_EQ(hist->vsbAreaItem[3]->maximum(), 480);
+    EXPECT_EQ(hist->vsbAreaItem[2]->minimum(), 1);
+    const char* area[] = {"160", "120", "320", "240"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
+    EXPECT_EQ(text(hist->txtPositonItem[0]), "320");
+    EXPECT_EQ(text(hist->txtPositonItem[1]), "240");
+    EXPECT_EQ(hist->workBytes(), state.ImageBytes[0]) << "a private copy of the viewer's file";
+    EXPECT_EQ(hist->chScanXData->rowCount(), 640) << "horizontal profile over the stored row";
+    EXPECT_EQ(hist->chScanXData->values()[0], 30);
+    EXPECT_EQ(hist->chScanXData->values()[639], 200);
+
+    // A viewer without picture gives the empty state back.
+    hist->TakeInViewer(1);
+    EXPECT_EQ(hist->viewerShown(), -1);
+    EXPECT_TRUE(hist->lbllInfoItem[0]->text().isEmpty());
+    EXPECT_TRUE(hist->workBytes().isEmpty());
+}
+
+TEST_F(HistgramTest, AreaHistogramFillsMinMaxContPcsAndAverage)
+{
+    load(1, TwoLevels(640, 480).make());
+    hist->TakeInViewer(1);
+    hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
+    EXPECT_EQ(hist->mode(), 2);
+    EXPECT_TRUE(hist->chScanXProfile->isVisible());
+    EXPECT_TRUE(hist->optHist[1]->isChecked());
+    // Area 160..480 of a picture split at 320: half 30, half 200.
+    EXPECT_EQ(text(hist->txtHistItem[0]), "30");
+    EXPECT_EQ(text(hist->txtHistItem[1]), "200");
+    EXPECT_EQ(hist->lblHistItem[0]->text(), "66.6");
+    EXPECT_EQ(hist->lblHistItem[1]->text(), "85");
+    EXPECT_EQ(text(hist->txtHistItem[2]), "115");
+    ASSERT_EQ(hist->chScanXProfile->rowCount(), 256);
+    EXPECT_EQ(hist->chScanXProfile->values()[30], 100);
+    EXPECT_EQ(hist->chScanXProfile->values()[200], 100);
+    EXPECT_EQ(hist->chScanXProfile->values()[100], 0);
+    // The band paints levels outside 30..200: the displayed picture is unchanged by that here.
+    ASSERT_TRUE(hist->guidesVisible());
+    EXPECT_EQ(hist->guides()[0], QLine(160, 120, 160, 360));
+}
+
+TEST_F(HistgramTest, TypedAreaValuesAreLimitedToThePicture)
+{
+    load(0, TwoLevels(1280, 64).make());
+    hist->TakeInViewer(0);
+    hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
+    type(hist->txtAreaItem[0], QStringLiteral("5000"));
+    EXPECT_EQ(text(hist->txtAreaItem[0]), "1279");
+    EXPECT_EQ(text(hist->txtAreaItem[2]), "1");
+    EXPECT_EQ(hist->vsbAreaItem[0]->value(), 1279);
+    EXPECT_EQ(text(hist->txtHistItem[0]), "200");
+    type(hist->txtAreaItem[0], QStringLiteral("abc"));
+    EXPECT_EQ(text(hist->txtAreaItem[0]), "0");
+}
+
+TEST_F(HistgramTest, F9MeasuresTheMiddleHalfOfImage1OrWithShiftImage2)
+{
+    load(0, BmpMaker::Make(640, 480, 8));
+    load(1, BmpMaker::Make(1280, 1024, 8));
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::ShiftModifier);
+    QApplication::sendEvent(hist.get(), &f9);
+    ASSERT_EQ(keys.size(), 1u) << "F-keys go to the main window first";
+    EXPECT_EQ(keys[0].first, Qt::Key_F9);
+    EXPECT_EQ(hist->viewerShown(), 1);
+    EXPECT_EQ(hist->mode(), 2);
+    const char* area[] = {"320", "256", "640", "512"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
+
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(hist.get(), &plain);
+    EXPECT_EQ(hist->viewerShown(), 0);
+    const char* area1[] = {"160", "120", "320", "240"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(hist->txtAreaItem[i]), area1[i]) << i;
+
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(hist.get(), &f1);
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_EQ(hist->viewerShown(), 0) << "other F-keys only pass through";
+}
+
+TEST_F(HistgramTest, ProfilesFollowTheApertureAndTheBand)
+{
+    GreyBmp b;
+    b.width = 750;
+    b.height = 20;
+    b.pixel = [](int x, int) { return uint8_t(x % 200 + 20); };
+    load(0, b.make());
+    hist->TakeInViewer(0);
+    EXPECT_EQ(hist->chScanXData->rowCount(), 752) << "the stored row, padding included";
+    type(hist->txtHistItem[0], QStringLiteral("20"));
+    type(hist->txtHistItem[1], QStringLiteral("219"));
+    EXPECT_EQ(hist->chScanXProfile->values()[0], 0);
+    EXPECT_EQ(hist->chScanXProfile->values()[199], 100);
+    EXPECT_EQ(hist->chScanXProfile->values()[100], 50);   // (120 − 20) · 100 / 199 = 50.25
+
+    // The band is painted into the display: level 20 is below Min 21, red; 219 above Max 218, blue.
+    type(hist->txtHistItem[0], QStringLiteral("21"));
+    type(hist->txtHistItem[1], QStringLiteral("218"));
+    const QImage shown = hist->displayPicture();
+    EXPECT_EQ(QColor(shown.pixel(0, 0)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shown.pixel(199, 0)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shown.pixel(100, 0)), QColor(120, 120, 120));
+    EXPECT_EQ(state.ImageBytes[0], hist->workBytes()) << "the main window's store is never changed";
+
+    hist->optAperture[3]->setChecked(true);
+    EXPECT_EQ(hist->chScanXData->values()[100], 120) << "5x5 over a ramp keeps the centre's mean";
+
+    // reset: band back to 0..255 without a Refresh.
+    hist->findChild<QPushButton*>(QStringLiteral("cmdReset"))->click();
+    EXPECT_EQ(text(hist->txtHistItem[0]), "0");
+    EXPECT_EQ(text(hist->txtHistItem[1]), "255");
+    EXPECT_EQ(QColor(hist->displayPicture().pixel(0, 0)), QColor(20, 20, 20));
+}
+
+TEST_F(HistgramTest, PicturesOtherThanEightBitsAreNotMeasured)
+{
+    load(0, BmpMaker::Make(64, 32, 24));
+    hist->TakeInViewer(0);
+    hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
+    EXPECT_EQ(text(hist->txtHistItem[2]), "0");
+    EXPECT_EQ(text(hist->txtHistItem[0]), "0");
+    EXPECT_EQ(text(hist->txtHistItem[1]), "255");
+    for (double v : hist->chScanXProfile->values())
+        ASSERT_EQ(v, 0);
+    EXPECT_EQ(hist->statusBar()->currentMessage(), "No measurement: not an 8-bit picture");
+
+    // A file whose pixel offset points into its palette is shown but refused with its reason.
+    QByteArray odd = BmpMaker::Make(64, 32, 8);
+    odd[10] = 0x40;
+    odd[11] = 0;
+    load(1, odd);
+    hist->TakeInViewer(1);
+    EXPECT_EQ(hist->statusBar()->currentMessage(), "No measurement: pixel data offset out of range");
+    EXPECT_EQ(text(hist->txtHistItem[2]), "0");
+}
+
+TEST_F(HistgramTest, SaveWritesTheHistogramViewersBytes)
+{
+    load(0, BmpMaker::Make(64, 32, 8, false, 1));
+    load(1, BmpMaker::Make(64, 32, 8, false, 2));
+    area->SetSelectedViewer(0);
+    hist->TakeInViewer(1);
+    const QString out = dir.filePath(QStringLiteral("saved.bmp"));
+    files.push_back(out);
+    hist->ClickCommandMenu(QStringLiteral("Save"));
+    EXPECT_EQ(ReadAll(out), state.ImageBytes[1]);
+}
+
+TEST_F(HistgramTest, OpenAndDropLoadIntoTheViewerAndTakeItIn)
+{
+    const QString path = dir.filePath(QStringLiteral("open.bmp"));
+    WriteRaw(path, TwoLevels(100, 50).make());
+    hist->optImage[1]->setChecked(true);
+    files.push_back(path);
+    hist->ClickCommandMenu(QStringLiteral("Open"));
+    EXPECT_EQ(requests.back(), "Load Image");
+    EXPECT_EQ(hist->viewerShown(), 1);
+    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "100");
+
+    const QString other = dir.filePath(QStringLiteral("drop.bmp"));
+    WriteRaw(other, TwoLevels(80, 40).make());
+    hist->DropFile(other);
+    EXPECT_EQ(hist->viewerShown(), 1);
+    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "80");
+}
+
+TEST_F(HistgramTest, LayoutsAndClose)
+{
+    hist->ClickCommandMenu(QStringLiteral("Window_Image"));
+    EXPECT_EQ(hist->layoutIndex(), 2);
+    EXPECT_FALSE(hist->chScanXData->isVisible());
+    hist->ClickCommandMenu(QStringLiteral("Window_Histgram"));
+    EXPECT_EQ(hist->layoutIndex(), 3);
+    EXPECT_TRUE(hist->chScanXData->isVisible());
+    hist->ClickCommandMenu(QStringLiteral("Window_Vertically"));
+    EXPECT_EQ(hist->layoutIndex(), 1);
+    hist->ClickCommandMenu(QStringLiteral("Close"));
+    EXPECT_FALSE(hist->isVisible());
+    hist->Toggle(nullptr, 0);
+    EXPECT_TRUE(hist->isVisible());
+    hist->Toggle(nullptr, 0);
+    EXPECT_FALSE(hist->isVisible());
+}
+
+TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
+{
+    load(0, TwoLevels(640, 480).make());
+    hist->TakeInViewer(0);
+    QWidget* picture = hist->findChild<QWidget*>(QStringLiteral("imgDesign"));
+    ASSERT_NE(picture, nullptr);
+    QSize shown = viewer::FitSize({640, 480}, picture->size());
+    ASSERT_GT(shown.width(), 100);
+    auto send = [&](QEvent::Type type, QPoint at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(picture, &e);
+    };
+    // Modes 0 and 1: a click moves the scan position (a quarter of the way in: 160, 120).
+    const QPoint quarter(shown.width() / 4, shown.height() / 4);
+    send(QEvent::MouseButtonPress, quarter);
+    send(QEvent::MouseButtonRelease, quarter);
+    EXPECT_NEAR(text(hist->txtPositonItem[0]).toInt(), 160, 1);
+    EXPECT_NEAR(text(hist->txtPositonItem[1]).toInt(), 120, 1);
+    EXPECT_EQ(hist->vsbPositonItem[0]->value(), text(hist->txtPositonItem[0]).toInt());
+    EXPECT_EQ(hist->chScanXData->values()[0], 30);
+
+    // Mode 2: a drag from the right half to the middle, up and left, marks the area between.
+    hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
+    QApplication::processEvents();   // the other frames may resize the picture
+    shown = viewer::FitSize({640, 480}, picture->size());
+    const QPoint from(shown.width() * 3 / 4, shown.height() * 3 / 4);
+    const QPoint to(shown.width() / 2, shown.height() / 2);
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, to);
+    send(QEvent::MouseButtonRelease, to);
+    EXPECT_NEAR(hist->vsbAreaItem[0]->value(), 320, 2);
+    EXPECT_NEAR(hist->vsbAreaItem[1]->value(), 240, 2);
+    EXPECT_NEAR(hist->vsbAreaItem[2]->value(), 160, 2);
+    EXPECT_NEAR(hist->vsbAreaItem[3]->value(), 120, 2);
+    EXPECT_EQ(text(hist->txtHistItem[0]), "200") << "the area lies in the bright half";
+
+    // A click without travel gives an area of one pixel, never zero.
+    send(QEvent::MouseButtonPress, to);
+    send(QEvent::MouseButtonRelease, to);
+    EXPECT_EQ(text(hist->txtAreaItem[2]), "1");
+    EXPECT_EQ(text(hist->txtAreaItem[3]), "1");
+
+    // A double click hides the guide lines.
+    send(QEvent::MouseButtonDblClick, to);
+    EXPECT_FALSE(hist->guidesVisible());
+}

@@ -1,0 +1,367 @@
+#include "children.h"
+
+#include "app/appstate.h"
+#include "app/eventpump.h"
+#include "link/fakeserialport.h"
+#include "mainwindow/filesendhost.h"
+#include "mainwindow/frmterm.h"
+#include "mainwindow/transmitrow.h"
+#include "transfer/filesending.h"
+#include "transfer/transferservice.h"
+
+#include "../link/ptypair.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+using filesend::Outcome;
+
+namespace {
+
+QByteArray AllByteValues(qsizetype size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        b[i] = char((i * 7 + i / 256) & 0xFF);   // every value, not in a plain cycle
+    return b;
+}
+
+// The real window on loopback peers the test plays itself: a TCP listener, a UDP socket, a
+// pseudo-terminal or the serial test double. Nothing leaves 127.0.0.1.
+struct SendFixture : ::testing::Test {
+    AppState state;
+    QTemporaryDir dir;
+    std::unique_ptr<frmTerm> w;
+    FakeSerialPort* serial = nullptr;
+    std::optional<Outcome> outcome;
+
+    void SetUp() override
+    {
+        state.settings.JapaneseSystem = 0;
+        state.settings.TcpRemoteAddress = "127.0.0.1";
+        state.settings.UdpRemoteAddress = "127.0.0.1";
+    }
+
+    void makeWindow(bool fakeSerial = false)
+    {
+        if (fakeSerial) {
+            auto port = std::make_unique<FakeSerialPort>();
+            serial = port.get();
+            w = std::make_unique<frmTerm>(state, std::move(port));
+        } else {
+            w = std::make_unique<frmTerm>(state);
+        }
+    }
+
+    QString file(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+
+    void sendText(const QString& path, bool byMacro = false)
+    {
+        outcome.reset();
+        w->fileSending().sendTextFile(path, 2, byMacro, [this](Outcome o) { outcome = o; });
+    }
+    void sendBinary(const QString& path)
+    {
+        outcome.reset();
+        w->fileSending().sendBinaryFile(path, 2, false, [this](Outcome o) { outcome = o; });
+    }
+    bool waitDone(int ms = 5000)
+    {
+        return EventPump::waitUntil([&] { return outcome.has_value(); }, ms);
+    }
+    bool unlocked()
+    {
+        return !w->transfers().running() && Child<QPushButton>(*w, "cmdCancelSend")->isHidden()
+               && w->findChild<QMenu*>("mnuTools")->isEnabled()
+               && !Child<QLineEdit>(*w, "txtTxData")->isReadOnly();
+    }
+};
+
+struct TcpPeer {
+    QTcpServer server;
+    QTcpSocket* socket = nullptr;
+    QByteArray got;
+    TcpPeer() { server.listen(QHostAddress::LocalHost, 0); }
+    bool accept()
+    {
+        if (!EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 3000))
+            return false;
+        socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [this] { got += socket->readAll(); });
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(SendFixture, TextLinesAreOneDatagramEachWithTheFramingPresets)
+{
+    QUdpSocket reader;
+    ASSERT_TRUE(reader.bind(QHostAddress::LocalHost, 0));
+    state.settings.InterfaceKind = 4;
+    makeWindow();
+    w->link().fncUDP_Close();
+    w->link().udpRemotePort = reader.localPort();
+    w->link().fncUDP_Open();
+    ASSERT_EQ(state.LinkState, "OK");
+    w->transmitRow().ApplyHeaderPreset(1);       // [SX]
+    w->transmitRow().ApplyTerminatorPreset(2);   // [EX][CR]
+
+    // Raw bytes above 0x7F go out unchanged, and a lone LF stays in its line.
+    const QByteArray high("\x82\xa0\xff\x80", 4);
+    sendText(file("cmds.s", "READ\r\n\r\n" + high + "\nX\rLAST"));
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Sent);
+    std::vector<QByteArray> datagrams;
+    EventPump::waitUntil([&] {
+        while (reader.hasPendingDatagrams()) {
+            QByteArray d(int(reader.pendingDatagramSize()), 0);
+            reader.readDatagram(d.data(), d.size());
+            datagrams.push_back(d);
+        }
+        return datagrams.size() >= 4;
+    }, 2000);
+    EXPECT_EQ(datagrams, (std::vector<QByteArray>{"\x02READ\x03\r", "\x02\x03\r", "\x02" + high + "\nX\x03\r",
+                                                  "\x02LAST\x03\r"}));
+    EXPECT_TRUE(unlocked());
+}
+
+TEST_F(SendFixture, BinaryOverUdpIsChunkedAt2048AndUnchanged)
+{
+    QUdpSocket reader;
+    ASSERT_TRUE(reader.bind(QHostAddress::LocalHost, 0));
+    state.settings.InterfaceKind = 4;
+    makeWindow();
+    w->link().fncUDP_Close();
+    w->link().udpRemotePort = reader.localPort();
+    w->link().fncUDP_Open();
+    const QByteArray content = AllByteValues(5000);
+    sendBinary(file("image.bmp", content));
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Sent);
+    std::vector<int> sizes;
+    QByteArray joined;
+    EventPump::waitUntil([&] {
+        while (reader.hasPendingDatagrams()) {
+            QByteArray d(int(reader.pendingDatagramSize()), 0);
+            reader.readDatagram(d.data(), d.size());
+            sizes.push_back(int(d.size()));
+            joined += d;
+        }
+        return joined.size() >= content.size();
+    }, 2000);
+    EXPECT_EQ(sizes, (std::vector<int>{2048, 2048, 904}));
+    EXPECT_EQ(joined, content);
+}
+
+TEST_F(SendFixture, TcpAndPtyCarryTextAndBinaryFilesByteExact)
+{
+    // Empty framing boxes: every line goes out as line + CR.
+    const QByteArray text = "A\r\nB\rC";
+    const QByteArray binary = AllByteValues(300 * 1024 + 5);
+
+    TcpPeer peer;
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemotePort = peer.server.serverPort();
+    makeWindow();
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.TcpConnected; }, 3000));
+    w->transmitRow().ApplyHeaderPreset(0);
+    w->transmitRow().ApplyTerminatorPreset(0);
+    ASSERT_TRUE(w->transmitRow().framingBoxesEmpty());
+    sendText(file("a.txt", text));
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Sent);
+    sendBinary(file("fw.bin", binary));
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Sent);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return peer.got.size() >= 6 + binary.size(); }, 5000));
+    EXPECT_EQ(peer.got, "A\rB\rC\r" + binary);
+
+    // The same over a pseudo-terminal as the RS-232C link.
+    w.reset();
+    PtyPair pty;
+    ASSERT_TRUE(pty.valid());
+    QTemporaryDir ports;
+    qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
+    QFile::link(pty.slavePath(), ports.filePath("COM9"));
+    state.settings.InterfaceKind = 0;
+    state.settings.ComPortNumber = 9;
+    makeWindow();
+    qunsetenv("VELTRIM_PORTS_DIR");
+    ASSERT_EQ(state.LinkState, "OK");
+    w->transmitRow().ApplyHeaderPreset(0);
+    w->transmitRow().ApplyTerminatorPreset(0);
+    const QByteArray small = AllByteValues(10000);
+    sendBinary(file("small.bin", small));
+    EXPECT_EQ(pty.readMaster(int(small.size())), small);
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Sent);
+    sendText(file("b.s", text));
+    EXPECT_EQ(pty.readMaster(6), "A\rB\rC\r");
+    ASSERT_TRUE(waitDone());
+}
+
+TEST_F(SendFixture, CancelEndsTheSendAndUnlocksTheWindow)
+{
+    TcpPeer peer;
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemotePort = peer.server.serverPort();
+    makeWindow();
+    ASSERT_TRUE(peer.accept());
+    QByteArray big;
+    for (int i = 0; i < 2000; ++i)
+        big += "COMMAND-LINE-" + QByteArray::number(i) + "\r\n";   // pauses every 4 KB
+    sendText(file("long.s", big));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return peer.got.size() > 100; }, 3000));
+    EXPECT_FALSE(Child<QPushButton>(*w, "cmdCancelSend")->isHidden());
+    EXPECT_FALSE(w->findChild<QMenu*>("mnuTools")->isEnabled());
+    EXPECT_TRUE(Child<QLineEdit>(*w, "txtTxData")->isReadOnly());
+    Child<QPushButton>(*w, "cmdCancelSend")->click();
+    ASSERT_TRUE(waitDone(1000));
+    EXPECT_EQ(*outcome, Outcome::Cancelled);
+    EXPECT_TRUE(unlocked());
+    EventPump::waitUntil([] { return false; }, 200);
+    EXPECT_LT(peer.got.size(), big.size() + 2000 * 1);
+    // No CAN and no MODE=0 for a file send.
+    EXPECT_FALSE(peer.got.contains('\x18'));
+    EXPECT_FALSE(peer.got.contains("MODE=0"));
+}
+
+TEST_F(SendFixture, ALinkLostMidFileEndsTheSendQuietly)
+{
+    TcpPeer peer;
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemotePort = peer.server.serverPort();
+    makeWindow();
+    ASSERT_TRUE(peer.accept());
+    QByteArray big;
+    for (int i = 0; i < 2000; ++i)
+        big += "LINE-" + QByteArray::number(i) + "\r";
+    sendText(file("long.s", big));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return peer.got.size() > 100; }, 3000));
+    peer.socket->close();
+    ASSERT_TRUE(waitDone(3000));
+    EXPECT_EQ(*outcome, Outcome::LinkLost);
+    EXPECT_TRUE(unlocked());
+}
+
+TEST_F(SendFixture, SerialWaitsForCtsAndTheOutputQueueAndPutsHandshakingBack)
+{
+    state.settings.InterfaceKind = 0;
+    state.settings.ComPortNumber = 3;
+    makeWindow(true);
+    ASSERT_TRUE(serial->isOpen());
+    serial->setHandshaking(0);
+    serial->takeWritten();
+
+    // Started by a macro: RTS/CTS for the send, the old handshaking afterwards, also on Cancel.
+    state.MacroRunning = true;
+    serial->setCts(false);
+    sendText(file("m.s", "ONE\rTWO\r"), true);
+    EXPECT_EQ(serial->handshaking(), 2);
+    EventPump::waitUntil([] { return false; }, 100);
+    // All framing boxes are empty at start: each line goes out with a CR alone. The send
+    // holds after the first write while CTS is off.
+    EXPECT_EQ(serial->written(), "ONE\r");
+    serial->setCts(true);
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Sent);
+    EXPECT_EQ(serial->takeWritten(), "ONE\rTWO\r");
+    EXPECT_EQ(serial->handshaking(), 0);
+
+    serial->setCts(false);
+    sendText(file("m2.s", "ONE\rTWO\r"), true);
+    Child<QPushButton>(*w, "cmdCancelSend")->click();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Cancelled);
+    EXPECT_EQ(serial->handshaking(), 0);
+    EXPECT_FALSE(state.MacroRunning);
+    serial->setCts(true);
+    serial->takeWritten();
+
+    // Binary: the next chunk waits while the port holds more than 4,096 bytes.
+    serial->setOutBufferCount(5000);
+    sendBinary(file("b.bin", AllByteValues(5000)));
+    EventPump::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(serial->written().size(), 2048);
+    serial->setOutBufferCount(0);
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(serial->written(), AllByteValues(5000));
+}
+
+TEST_F(SendFixture, DropsCommandKeysAndDialogsReachTheRightSender)
+{
+    TcpPeer peer;
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemotePort = peer.server.serverPort();
+    makeWindow();
+    ASSERT_TRUE(peer.accept());
+    w->transmitRow().ApplyHeaderPreset(0);
+    w->transmitRow().ApplyTerminatorPreset(3);   // [CR][LF]
+
+    // Text kinds are framed line by line, anything else goes byte for byte.
+    ASSERT_TRUE(w->dropRouter().route(file("config.S", "X1\rX2")));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !w->transfers().running() && peer.got.size() >= 8; }, 3000));
+    ASSERT_TRUE(w->dropRouter().route(file("image.bmp", QByteArray("BM\r\x00", 4))));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !w->transfers().running() && peer.got.size() >= 12; }, 3000));
+    EXPECT_EQ(peer.got, QByteArray("X1\r\nX2\r\nBM\r\x00", 12));
+
+    // The dialogs' titles and preselected filters; a cancelled dialog sends nothing.
+    struct Asked { QString title; int index; };
+    std::vector<Asked> asked;
+    w->fileSendHost().askFile = [&](const QString& title, const QStringList&, int index) {
+        asked.push_back({title, index});
+        return QString();
+    };
+    for (const char* key : {"$$Send File$$", "###Send Text###", "$$LoadConfig$$", "###Send Binary###"})
+        w->ClickCommandMenu(QString::fromLatin1(key));
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0].title, "Send Text File");
+    EXPECT_EQ(asked[1].index, 2);
+    EXPECT_EQ(asked[2].title, "Send Imager Config");
+    EXPECT_EQ(asked[2].index, 3);
+    EXPECT_EQ(asked[3].title, "Send Execute File");
+    EXPECT_TRUE(unlocked());
+
+    // The File menu item is live and goes through the same key.
+    QAction* transfer = w->findChild<QAction*>("mnuTransfer");
+    ASSERT_TRUE(transfer);
+    EXPECT_TRUE(transfer->isEnabled());
+    transfer->trigger();
+    EXPECT_EQ(asked.size(), 5u);
+
+    // An empty file sends nothing and leaves the window as it was.
+    const qsizetype before = peer.got.size();
+    sendText(file("empty.s", ""));
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Sent);
+    EXPECT_EQ(peer.got.size(), before);
+    EXPECT_TRUE(unlocked());
+
+    // Not a regular file: refused without blocking on it.
+    const QString fifo = dir.filePath("pipe.s");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    sendText(fifo);
+    ASSERT_TRUE(waitDone(1000));
+    EXPECT_EQ(*outcome, Outcome::Failed);
+    EXPECT_TRUE(unlocked());
+}
