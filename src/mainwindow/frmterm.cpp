@@ -500,7 +500,10 @@ void frmTerm::buildImagePanel()
 {
     picImage = new ImageArea(m_state, picSplit);
     // Dropped pictures load only in single-image output, which the servers never use.
-    picImage->DropLoadAllowed = [this] { return !IsServerKind(m_state.settings); };
+    picImage->DropLoadAllowed = [this] {
+        return !IsServerKind(m_state.settings)
+            && (!picBitmap || (!picBitmap->multi() && picBitmap->fraOutputMode->optionEnabled(0)));
+    };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
     m_marking = new ImageMarking(*picImage,

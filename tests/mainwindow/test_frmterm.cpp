@@ -13,6 +13,9 @@
 #include "mainwindow/portinfopanel.h"
 #include "app/frmabout.h"
 #include "transfer/transferservice.h"
+#include "image/imagearea.h"
+#include "image/imagebar.h"
+#include "image/serialcapture.h"
 #include <QPointer>
 #include <QStatusBar>
 #include "children.h"
@@ -558,4 +561,60 @@ TEST_F(WindowFixture, InternalKeysNoFeatureHasTakenAreReportedNotSent)
     ASSERT_NE(w->statusBar(), nullptr);
     EXPECT_FALSE(w->statusBar()->isHidden());
     EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available")) << w->statusBar()->currentMessage().toStdString();
+}
+
+TEST_F(WindowFixture, BitmapMenuAndImageBarChooseTheCaptureOptionsTogether)
+{
+    state.settings.InterfaceKind = 1;
+    state.settings.ModelFamily = 1;
+    make();
+    QMenu* bitmap = Child<QMenu>(*w, "mnuBitmap");
+    auto item = [&](const char* text) {
+        for (QAction* a : bitmap->actions())
+            if (a->text() == QLatin1String(text))
+                return a;
+        ADD_FAILURE() << "no Bitmap item " << text;
+        return static_cast<QAction*>(nullptr);
+    };
+    auto* bar = Child<ImageBar>(*w, "picBitmap");
+    auto* area = Child<ImageArea>(*w, "picImage");
+    EXPECT_TRUE(item("&Get Image")->isEnabled());
+    item("1/&4 (Image Size)")->trigger();
+    EXPECT_EQ(bar->sizeOption(), 2);
+    EXPECT_EQ(area->CurrentSizeOption(), 2);   // what the viewers label their pictures with
+    EXPECT_TRUE(item("1/&4 (Image Size)")->isChecked());
+    item("&Image3")->trigger();
+    EXPECT_EQ(bar->viewer(), 2);
+    EXPECT_EQ(area->SelectedViewer(), 2);
+    // Multi: dropped pictures no longer load, the Count boxes show, the condition is offered.
+    EXPECT_TRUE(area->DropLoadAllowed());
+    item("&Multi")->trigger();
+    EXPECT_TRUE(bar->multi());
+    EXPECT_TRUE(item("&Multi")->isChecked());
+    EXPECT_FALSE(area->DropLoadAllowed());
+    EXPECT_FALSE(Child<QWidget>(*w, "picImageCount")->isHidden());
+    item("&USER")->trigger();
+    EXPECT_EQ(bar->condition(), 3);
+    // Without a save folder Multi cannot capture; Single can.
+    EXPECT_FALSE(bar->cmdBitmapReceive->isEnabled());
+    item("&Single")->trigger();
+    EXPECT_TRUE(bar->cmdBitmapReceive->isEnabled());
+    EXPECT_TRUE(area->DropLoadAllowed());
+}
+
+TEST_F(WindowFixture, F9CapturesWhenNoTransferRunsAndCancelsWhenOneDoes)
+{
+    make();
+    ASSERT_EQ(state.LinkState, "OK");
+    rs->takeWritten();
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_TRUE(w->capture().running());
+    EXPECT_EQ(Child<ImageArea>(*w, "picImage")->SelectedViewer(), 1);   // Shift: Image2
+    EXPECT_TRUE(rs->written().startsWith("\rGOUTMODE=0\r\rMODE=1\r\rBAUD=115200\r"));
+    EXPECT_TRUE(state.ImageTransferBusy[0]);
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->capture().running(); }, 3000));
+    EXPECT_FALSE(state.ImageTransferBusy[0]);
+    EXPECT_TRUE(rs->written().endsWith("\rBAUD=9600\r\rMODE=0\r"));
+    EXPECT_EQ(rs->settings(), QStringLiteral("9600,N,8,1"));
 }
