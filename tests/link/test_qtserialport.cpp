@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -224,3 +225,31 @@ TEST(QtSerialPortOpen, FailuresGiveAReasonAndLeaveThePortClosed)
 }
 
 } // namespace
+
+TEST_F(QtSerialPortPty, DrainWaitsUntilTheBytesHaveLeftAndGivesUpOnAStalledLine)
+{
+    ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1")));
+    // Nothing queued: at once.
+    EXPECT_TRUE(port.drain(1000));
+    // The far end reads nothing: what does not fit the terminal's buffers stays queued and
+    // the drain ends at its limit instead of hanging.
+    const QByteArray big(256 * 1024, 'x');
+    port.write(big);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(port.drain(300));
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 3000);
+    // Once the far end reads, the same drain completes and nothing is left in Qt's buffer.
+    QByteArray got;
+    while (got.size() < big.size()) {
+        const QByteArray part = pty.readMaster(big.size() - int(got.size()), 200);
+        got += part;
+        if (port.drain(1)) {
+            got += pty.readMaster(big.size() - int(got.size()), 2000);
+            break;
+        }
+    }
+    EXPECT_EQ(port.outBufferCount(), 0);
+    EXPECT_EQ(got.size(), big.size());
+}
