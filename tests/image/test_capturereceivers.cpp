@@ -40,16 +40,12 @@ QByteArray Corrupt(QByteArray block, int at)
 
 // ---------------------------------------------------------------- RS-232C blocks
 
-struct SizeCase {
-    int size;
-    bool eotNeeded;   // the last block is full: only EOT tells the end
-};
-
-class BlockSizes : public ::testing::TestWithParam<SizeCase> {};
+// Whole blocks (only EOT tells the end) and last blocks of 1 to 127 bytes.
+class BlockSizes : public ::testing::TestWithParam<int> {};
 
 TEST_P(BlockSizes, ReceivesTheFileByteExactAndAnswersEveryBlock)
 {
-    const QByteArray file = File(GetParam().size);
+    const QByteArray file = File(GetParam());
     const auto blocks = Blocks(file);
     BlockRun r;
     r.feed("OK\r" + kMarker);
@@ -68,7 +64,7 @@ TEST_P(BlockSizes, ReceivesTheFileByteExactAndAnswersEveryBlock)
 
 TEST_P(BlockSizes, ACompleteFileEndsWellWhenTheEotNeverComes)
 {
-    const QByteArray file = File(GetParam().size);
+    const QByteArray file = File(GetParam());
     BlockRun r;
     r.feed(kMarker);
     r.feed(CaptureBytes::Joined(Blocks(file)));
@@ -78,9 +74,7 @@ TEST_P(BlockSizes, ACompleteFileEndsWellWhenTheEotNeverComes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlockSizes,
-                         ::testing::Values(SizeCase{54, false}, SizeCase{128, true}, SizeCase{255, false},
-                                           SizeCase{256, true}, SizeCase{1000, false}, SizeCase{1025, false},
-                                           SizeCase{128 * 300, true}));
+                         ::testing::Values(54, 128, 255, 256, 1000, 1025, 128 * 300));
 
 TEST(BlockReceiver, BlocksSplitAcrossReadsAndNoiseBeforeTheMarker)
 {
