@@ -112,8 +112,15 @@ Step SendMachine::done(Outcome outcome)
     return s;
 }
 
-Step SendMachine::popQueued()
+std::optional<Step> SendMachine::beforeNext()
 {
+    m_barMoved = false;
+    if (m_finished)
+        return done(m_outcome);
+    if (m_cancelled)
+        return done(Outcome::Cancelled);
+    if (m_queue.empty())
+        return std::nullopt;
     Step s = std::move(m_queue.front());
     m_queue.pop_front();
     return s;
@@ -126,13 +133,8 @@ TextSendMachine::TextSendMachine(QIODevice& source, qint64 total, TextOptions op
 
 Step TextSendMachine::next(bool linkUp)
 {
-    m_barMoved = false;
-    if (m_finished)
-        return done(m_outcome);
-    if (m_cancelled)
-        return done(Outcome::Cancelled);
-    if (!m_queue.empty())
-        return popQueued();
+    if (std::optional<Step> s = beforeNext())
+        return *s;
     if (m_lines.atEnd())
         return done(m_lines.failed() ? Outcome::Failed : Outcome::Sent);
     if (!linkUp)
@@ -204,13 +206,8 @@ BinarySendMachine::BinarySendMachine(QIODevice& source, qint64 total, BinaryOpti
 
 Step BinarySendMachine::next(bool linkUp)
 {
-    m_barMoved = false;
-    if (m_finished)
-        return done(m_outcome);
-    if (m_cancelled)
-        return done(Outcome::Cancelled);
-    if (!m_queue.empty())
-        return popQueued();
+    if (std::optional<Step> s = beforeNext())
+        return *s;
     const qint64 remaining = m_count.total() - m_count.done();
     if (remaining <= 0)
         return done(Outcome::Sent);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <deque>
+#include <optional>
 
 class QIODevice;
 
@@ -108,8 +109,9 @@ public:
 protected:
     explicit SendMachine(qint64 total) : m_count(total) {}
     Step done(Outcome outcome);
-    // Steps queued behind a write; Cancel drops them.
-    Step popQueued();
+    // What comes before reading more of the file: the end once finished or cancelled, else
+    // the next step queued behind the last write (Cancel drops those).
+    std::optional<Step> beforeNext();
 
     SendCount m_count;
     std::deque<Step> m_queue;

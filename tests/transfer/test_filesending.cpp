@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -95,6 +96,21 @@ struct SendFixture : ::testing::Test {
     }
 };
 
+// Datagrams read until `enough` says so (or two seconds passed).
+std::vector<QByteArray> Datagrams(QUdpSocket& reader, const std::function<bool(const std::vector<QByteArray>&)>& enough)
+{
+    std::vector<QByteArray> got;
+    EventPump::waitUntil([&] {
+        while (reader.hasPendingDatagrams()) {
+            QByteArray d(int(reader.pendingDatagramSize()), 0);
+            reader.readDatagram(d.data(), d.size());
+            got.push_back(d);
+        }
+        return enough(got);
+    }, 2000);
+    return got;
+}
+
 struct TcpPeer {
     QTcpServer server;
     QTcpSocket* socket = nullptr;
@@ -130,15 +146,7 @@ TEST_F(SendFixture, TextLinesAreOneDatagramEachWithTheFramingPresets)
     sendText(file("cmds.s", "READ\r\n\r\n" + high + "\nX\rLAST"));
     ASSERT_TRUE(waitDone());
     EXPECT_EQ(*outcome, Outcome::Sent);
-    std::vector<QByteArray> datagrams;
-    EventPump::waitUntil([&] {
-        while (reader.hasPendingDatagrams()) {
-            QByteArray d(int(reader.pendingDatagramSize()), 0);
-            reader.readDatagram(d.data(), d.size());
-            datagrams.push_back(d);
-        }
-        return datagrams.size() >= 4;
-    }, 2000);
+    const auto datagrams = Datagrams(reader, [](const auto& got) { return got.size() >= 4; });
     EXPECT_EQ(datagrams, (std::vector<QByteArray>{"\x02READ\x03\r", "\x02\x03\r", "\x02" + high + "\nX\x03\r",
                                                   "\x02LAST\x03\r"}));
     EXPECT_TRUE(unlocked());
@@ -159,15 +167,10 @@ TEST_F(SendFixture, BinaryOverUdpIsChunkedAt2048AndUnchanged)
     EXPECT_EQ(*outcome, Outcome::Sent);
     std::vector<int> sizes;
     QByteArray joined;
-    EventPump::waitUntil([&] {
-        while (reader.hasPendingDatagrams()) {
-            QByteArray d(int(reader.pendingDatagramSize()), 0);
-            reader.readDatagram(d.data(), d.size());
-            sizes.push_back(int(d.size()));
-            joined += d;
-        }
-        return joined.size() >= content.size();
-    }, 2000);
+    for (const QByteArray& d : Datagrams(reader, [](const auto& got) { return got.size() >= 3; })) {
+        sizes.push_back(int(d.size()));
+        joined += d;
+    }
     EXPECT_EQ(sizes, (std::vector<int>{2048, 2048, 904}));
     EXPECT_EQ(joined, content);
 }
