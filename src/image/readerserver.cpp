@@ -9,6 +9,8 @@ ServerConnection::ServerConnection(QTcpSocket* socket, int idleTimeoutMs, QObjec
     : QObject(parent), m_socket(socket), m_peer(socket->peerAddress()), m_peerPort(socket->peerPort())
 {
     m_socket->setParent(this);
+    // Answers (ACK, FIN) are a few bytes each and a reader waits for them.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleTimeoutMs);
     connect(&m_idle, &QTimer::timeout, this, &ServerConnection::close);
@@ -27,14 +29,19 @@ ServerConnection::ServerConnection(QTcpSocket* socket, int idleTimeoutMs, QObjec
 
 ServerConnection::~ServerConnection() = default;
 
-QString ServerConnection::remoteName() const
+QString ServerConnection::remoteIp() const
 {
     QHostAddress peer = m_peer;
     bool mapped = false;
     const quint32 v4 = peer.toIPv4Address(&mapped);
     if (mapped)
         peer = QHostAddress(v4);
-    return peer.toString() + u':' + QString::number(m_peerPort);
+    return peer.toString();
+}
+
+QString ServerConnection::remoteName() const
+{
+    return remoteIp() + u':' + QString::number(m_peerPort);
 }
 
 void ServerConnection::write(const QByteArray& bytes)

@@ -23,6 +23,8 @@ public:
     quint16 peerPort() const { return m_peerPort; }
     // "address:port", the way the server list names a connection.
     QString remoteName() const;
+    // The peer's address, IPv4 addresses in their plain form.
+    QString remoteIp() const;
 
     // Bytes received and not yet taken by whoever handles the server's data.
     QByteArray& buffer() { return m_buffer; }

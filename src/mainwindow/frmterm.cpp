@@ -11,6 +11,7 @@
 #include "image/imagebar.h"
 #include "image/serialcapture.h"
 #include "mainwindow/capturehost.h"
+#include "mainwindow/serverlist.h"
 #include "image/imagearea.h"
 #include "image/imagemarking.h"
 #include "link/portscoutclient.h"
@@ -152,6 +153,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     wireLogAndTransfers();
     wireLink();
     wireCapture();
+    wireServers();
     registerKeys();
     watchPowerResume();
     applyStartState();
@@ -547,6 +549,8 @@ void frmTerm::buildImagePanel()
     lblImageServer->setObjectName(QStringLiteral("lblImageServer"));
     servers->addWidget(lblBarcodeServer);
     servers->addWidget(lblImageServer);
+    m_serverList = new ServerList(m_state, *lvwRxData, *txtSubData, picImage);
+    servers->addWidget(m_serverList->bars());
     image->addLayout(servers);
 }
 
@@ -752,6 +756,19 @@ void frmTerm::wireCapture()
         });
     // The image bar gives way to the progress display of any transfer.
     connect(m_transfers, &TransferService::lockChanged, picBitmap, [this](bool locked) { picBitmap->setVisible(!locked); });
+}
+
+void frmTerm::wireServers()
+{
+    m_serverList->show = [this](const QString& line) { m_views->showBoth(line); };
+    m_serverList->attach(m_link->wsBAR0(), m_link->wsBMP0());
+    m_serverHost = std::make_unique<ServerWindowHost>(*picImage, *picBitmap, *lblDir, *picImageCount, *m_serverList,
+                                                      [this] { m_transmit->setText(QStringLiteral("Send ACK")); });
+    m_imageServer = new ImageServerHandler(m_state, *m_serverHost, this);
+    m_imageServer->setObjectName(QStringLiteral("imageServerHandler"));
+    m_imageServer->attach(m_link->wsBMP0());
+    m_barcodeServer = new BarcodeServerHandler(m_state, *m_serverHost, this);
+    m_barcodeServer->attach(m_link->wsBAR0());
 }
 
 void frmTerm::captureClicked()
@@ -1141,6 +1158,7 @@ void frmTerm::Activate()
     const bool server = IsServerKind(s);
     lblBarcodeServer->setVisible(server);
     lblImageServer->setVisible(server);
+    m_serverList->bars()->setVisible(server);
     if (!server)
         lvwRxData->hide();
     m_transmit->setServerMode(server, !(server && lvwRxData->isVisible()));

@@ -176,3 +176,52 @@ QByteArray UsbStream(const QByteArray& file, Fault fault)
 }
 
 } // namespace simcamera
+
+namespace simcamera {
+
+namespace {
+
+QByteArray TypedBlocks(const QByteArray& data, int blockSize, char type, char lastType)
+{
+    QByteArray out;
+    const int room = blockSize - 1;
+    for (qsizetype at = 0;; at += room) {
+        const bool last = at + room >= data.size();
+        QByteArray block(1, last ? lastType : type);
+        block += data.mid(at, room);
+        block.append(QByteArray(blockSize - block.size(), '\0'));
+        out += block;
+        if (last)
+            break;
+    }
+    return out;
+}
+
+QByteArray ResultBlocks(const QByteArray& result)
+{
+    QByteArray payload("RD");
+    QByteArray length(4, '\0');
+    qToLittleEndian(quint32(result.size()), length.data());
+    return TypedBlocks(payload + length + result, 1280, 16, 17);
+}
+
+} // namespace
+
+QByteArray NetStream(const QByteArray& file, const QByteArray& result, bool compat, bool resultLast)
+{
+    if (compat)
+        return QByteArrayLiteral("IMG\r") + TypedBlocks(file, 128, 0, 1);
+    QByteArray header("IMG\r\xaa\x55", 6);
+    header.append(QByteArray(1280 - header.size(), '\0'));
+    if (resultLast && !result.isEmpty())
+        header[9] = char(0xFF);
+    QByteArray out = header;
+    if (!resultLast && !result.isEmpty())
+        out += ResultBlocks(result);
+    out += TypedBlocks(file, 1280, 0, 1);
+    if (resultLast && !result.isEmpty())
+        out += ResultBlocks(result);
+    return out;
+}
+
+} // namespace simcamera

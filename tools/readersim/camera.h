@@ -52,3 +52,13 @@ private:
 QByteArray UsbStream(const QByteArray& file, Fault fault);
 
 } // namespace simcamera
+
+namespace simcamera {
+
+// Network stream: "IMG" CR 0xAA 0x55 and the rest of a 1280-byte header block (byte 9 = 255
+// when the result ends the stream), then typed blocks: the result first (16 …, 17 last, "RD" +
+// length + text) unless `resultLast`, the picture (0 …, 1 last), and with `resultLast` the result
+// after it. `compat`: 128-byte blocks, "IMG" CR then the picture from 0x00 "BM…", no result.
+QByteArray NetStream(const QByteArray& file, const QByteArray& result, bool compat = false, bool resultLast = false);
+
+} // namespace simcamera

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "netreaders.h"
 #include "readersimulator.h"
 
 namespace {
@@ -96,8 +97,59 @@ int main(int argc, char** argv)
         QStringLiteral("BMP file the camera sends instead of its generated test picture."), QStringLiteral("file"));
     const QCommandLineOption faultOpt(QStringLiteral("camera-fault"),
         QStringLiteral("Fault in every picture: bad-checksum, repeat, silence or cancel."), QStringLiteral("fault"));
-    parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt});
+    const QCommandLineOption imageServerOpt(QStringLiteral("image-server"),
+        QStringLiteral("Act as networked readers pushing pictures to the image server at 127.0.0.1:PORT."),
+        QStringLiteral("addr:port"));
+    const QCommandLineOption barcodeServerOpt(QStringLiteral("barcode-server"),
+        QStringLiteral("Act as networked readers sending lines to the barcode server at 127.0.0.1:PORT."),
+        QStringLiteral("addr:port"));
+    const QCommandLineOption readersOpt(QStringLiteral("readers"),
+        QStringLiteral("Networked readers, each from its own address 127.0.0.2, 127.0.0.3, ... (default 1)."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption picturesOpt(QStringLiteral("pictures"),
+        QStringLiteral("Pictures (image server) or lines (barcode server) per reader (default 1)."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption sizeOpt(QStringLiteral("picture-size"),
+        QStringLiteral("Test picture size 0 (640 x 480) to 3 (80 x 60); default 2."), QStringLiteral("n"),
+        QStringLiteral("2"));
+    const QCommandLineOption compatOpt(QStringLiteral("compat"), QStringLiteral("Image server: 128-byte blocks."));
+    const QCommandLineOption noWaitOpt(QStringLiteral("no-wait"),
+        QStringLiteral("Do not wait for FIN (pictures) or ACK (lines) before sending the next."));
+    const QCommandLineOption netResultOpt(QStringLiteral("net-result"),
+        QStringLiteral("TCP client pictures: the result text sent with each."), QStringLiteral("text"));
+    parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt,
+                       imageServerOpt, barcodeServerOpt, readersOpt, picturesOpt, sizeOpt, compatOpt, noWaitOpt,
+                       netResultOpt});
     parser.process(app);
+
+    if (parser.isSet(imageServerOpt) || parser.isSet(barcodeServerOpt)) {
+        const bool image = parser.isSet(imageServerOpt);
+        NetReaders::Config c;
+        c.mode = image ? NetReaders::Mode::Image : NetReaders::Mode::Barcode;
+        bool on = true;
+        QString err;
+        if (!parseEndpoint(parser.value(image ? imageServerOpt : barcodeServerOpt), image ? 27130 : 27120, on, c.port, err)
+            || !on) {
+            std::fprintf(stderr, "readersim: %s\n", qPrintable(err.isEmpty() ? QStringLiteral("no server") : err));
+            return 2;
+        }
+        c.readers = qBound(1, parser.value(readersOpt).toInt(), 200);
+        c.items = std::max(1, parser.value(picturesOpt).toInt());
+        c.sizeOption = qBound(0, parser.value(sizeOpt).toInt(), 3);
+        c.compat = parser.isSet(compatOpt);
+        c.waitFin = c.waitAck = !parser.isSet(noWaitOpt);
+        NetReaders readers(c);
+        if (!readers.start(&err)) {
+            std::fprintf(stderr, "readersim: %s\n", qPrintable(err));
+            return 1;
+        }
+        QObject::connect(&readers, &NetReaders::allDone, &app, &QCoreApplication::quit);
+        app.exec();
+        say(QStringLiteral("readers %1 refused %2 bytes %3 fin %4 ack %5")
+                .arg(c.readers).arg(readers.readersRefused()).arg(readers.bytesSent())
+                .arg(readers.finsReceived()).arg(readers.acksReceived()));
+        return readers.readersRefused() == 0 ? 0 : 1;
+    }
 
     bool tcpOn = true, udpOn = true;
     quint16 tcpPort = 0, udpPort = 0;
@@ -109,6 +161,8 @@ int main(int argc, char** argv)
     }
 
     ReaderSimulator sim;
+    if (parser.isSet(netResultOpt))
+        sim.setNetResult(parser.value(netResultOpt).toLocal8Bit());
     sim.setAckMode(parser.isSet(ackOpt));
     sim.setEcho(!parser.isSet(noEchoOpt));
     if (parser.isSet(macOpt))

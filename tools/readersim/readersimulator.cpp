@@ -385,7 +385,7 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         return true;
     };
 
-    if (peer.link == Link::Pty && cameraCommand(peer, upper))
+    if ((peer.link == Link::Pty || peer.link == Link::Tcp) && cameraCommand(peer, upper))
         return;   // the camera's
     static const QList<QByteArray> kStatusQueries = {"?VER", "?DDMTBL", "?", "??", "???", "?4", "?5",
                                                      "?6", "?$", "?PRE", "?LF", "?PROC", "?IMG", "?IMG2",
@@ -522,6 +522,11 @@ void ReaderSimulator::sendPicture(const Peer& peer, int sizeOption)
     const QByteArray file = cameraPicture(sizeOption);
     m_lastPicture = file;
     ++m_picturesStarted;
+    if (peer.link == Link::Tcp) {
+        // Over the network the picture goes in typed blocks with the decoded text.
+        writeTo(peer, simcamera::NetStream(file, m_netResult, false, m_netResultLast));
+        return;
+    }
     if (m_cameraLink == CameraLink::Usb) {
         writeTo(peer, simcamera::UsbStream(file, m_cameraFault));
         return;

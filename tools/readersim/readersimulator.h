@@ -115,6 +115,9 @@ public:
     CameraLink cameraLink() const { return m_cameraLink; }
     // The BMP file sent for every picture; empty: the generated test picture of the size asked.
     void setCameraPicture(const QByteArray& file) { m_cameraPicture = file; }
+    // Network pictures: the result text sent with each, and whether it comes after the
+    // picture and ends the stream (header byte 9 = 255) rather than before it.
+    void setNetResult(const QByteArray& text, bool last = false) { m_netResult = text; m_netResultLast = last; }
     // A fault made in every picture from now on.
     void setCameraFault(simcamera::Fault fault) { m_cameraFault = fault; }
     // What the camera sends for size option 0–3 (the given picture, or the test picture).
@@ -199,6 +202,8 @@ private:
     bool m_ackMode = false;
     QByteArray m_header;
     QByteArray m_terminator = QByteArray("\r");
+    QByteArray m_netResult;
+    bool m_netResultLast = false;
     QByteArray m_separators = QByteArray("\r\n");
     QByteArray m_version = QByteArray("ReaderSim SysVer 1.05.00 Boot 1.00");
     QString m_macTail = QStringLiteral("00-2A-0B");

@@ -1,0 +1,147 @@
+#include "image/serverhandlers.h"
+
+#include "app/appstate.h"
+#include "image/readerserver.h"
+#include "image/serialcapture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QByteArray Framed(const AppState& s, const char* command)
+{
+    return s.HeaderText + QByteArray(command) + s.TerminatorText;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+} // namespace
+
+ImageServerHandler::ImageServerHandler(AppState& state, ServerHost& host, QObject* parent)
+    : QObject(parent), m_state(state), m_host(host)
+{
+}
+
+ImageServerHandler::~ImageServerHandler() = default;
+
+void ImageServerHandler::attach(ReaderServer* server)
+{
+    connect(server, &ReaderServer::connectionOpened, this, &ImageServerHandler::opened);
+    connect(server, &ReaderServer::received, this, &ImageServerHandler::received);
+    connect(server, &ReaderServer::connectionClosed, this, &ImageServerHandler::closed);
+}
+
+void ImageServerHandler::opened(ServerConnection* c)
+{
+    m_slots.insert(c, std::make_shared<Slot>());
+}
+
+void ImageServerHandler::closed(ServerConnection* c)
+{
+    // A partial picture goes with its connection.
+    m_slots.remove(c);
+}
+
+void ImageServerHandler::received(ServerConnection* c)
+{
+    auto it = m_slots.find(c);
+    if (it == m_slots.end()) {
+        c->buffer().clear();
+        return;
+    }
+    // Held by the slot's owner for the whole call: saving a picture may run other events.
+    const std::shared_ptr<Slot> slot = it.value();
+    const QByteArray bytes = std::exchange(c->buffer(), {});
+    const capture::NetStep step = slot->receiver.feed(bytes);
+    for (const QByteArray& r : step.results)
+        m_host.showServerText(c->remoteIp(), slot->decoder.decode(r));
+    for (const capture::NetPicture& p : step.pictures)
+        savePicture(c, p);
+    if (step.refused) {
+        ++m_refused;
+        c->close();
+    }
+}
+
+void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPicture& picture)
+{
+    ++m_pictures;
+    const QString folder = m_host.saveFolder();
+    if (!folder.isEmpty()) {
+        m_state.MultiCounter += 1;
+        const QString path = m_state.MultiCounter > 999999
+            ? QDir(QDir::tempPath()).filePath(QStringLiteral("Veltrim-%1.BMP").arg(m_state.MultiCounter))
+            : QDir(folder).filePath(SerialCapture::MultiFileName(m_state.MultiCounter));
+        m_host.pictureCounted();
+        WriteFile(path, picture.file);
+        const QString text = path.left(path.size() - 3) + QStringLiteral("TXT");
+        QFile::remove(text);
+        if (!picture.result.isEmpty())
+            WriteFile(text, picture.result);
+        emit pictureSaved(path);
+    }
+    m_host.showServerPicture(picture.file, picture.header);
+    if (m_host.finTx())
+        c->write(Framed(m_state, "FIN"));
+}
+
+BarcodeServerHandler::BarcodeServerHandler(AppState& state, ServerHost& host, QObject* parent)
+    : QObject(parent), m_state(state), m_host(host)
+{
+}
+
+BarcodeServerHandler::~BarcodeServerHandler() = default;
+
+void BarcodeServerHandler::attach(ReaderServer* server)
+{
+    connect(server, &ReaderServer::connectionOpened, this,
+            [this](ServerConnection* c) { m_slots.insert(c, std::make_shared<Slot>()); });
+    connect(server, &ReaderServer::received, this, &BarcodeServerHandler::received);
+    connect(server, &ReaderServer::connectionClosed, this, [this](ServerConnection* c) { m_slots.remove(c); });
+}
+
+int BarcodeServerHandler::CountTerminators(QByteArray& tail, const QByteArray& bytes, const QByteArray& terminator)
+{
+    if (terminator.isEmpty()) {
+        tail.clear();
+        return 0;
+    }
+    const QByteArray all = tail + bytes;
+    int count = 0;
+    qsizetype from = 0;
+    for (qsizetype at; (at = all.indexOf(terminator, from)) >= 0; from = at + terminator.size())
+        ++count;
+    // Keep what could be the start of a terminator that the next read completes.
+    const qsizetype keep = std::min<qsizetype>(terminator.size() - 1, all.size() - from);
+    tail = all.right(keep);
+    return count;
+}
+
+void BarcodeServerHandler::received(ServerConnection* c)
+{
+    auto it = m_slots.find(c);
+    const QByteArray bytes = std::exchange(c->buffer(), {});
+    if (it == m_slots.end())
+        return;
+    const std::shared_ptr<Slot> slot = it.value();
+    const QString text = slot->decoder.decode(bytes);
+    if (m_state.ReplyCapture == 1) {
+        m_state.CapturedReplies += text;
+        return;
+    }
+    if (!text.isEmpty())
+        m_host.showServerText(c->remoteIp(), text);
+    if (!m_state.settings.AckEnabled)
+        return;
+    const int acks = CountTerminators(slot->tail, bytes, m_state.TerminatorText);
+    if (acks > 0) {
+        c->write(QByteArray(acks, '\x06'));
+        m_host.ackSent();
+    }
+}

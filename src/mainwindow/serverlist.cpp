@@ -1,0 +1,163 @@
+#include "mainwindow/serverlist.h"
+
+#include "app/appstate.h"
+#include "image/bitmapfile.h"
+#include "image/imagearea.h"
+#include "image/imagebar.h"
+#include "image/readerserver.h"
+#include "mainwindow/imagecounter.h"
+#include "mainwindow/imagefolderlabel.h"
+#include "mainwindow/widgetevents.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, QWidget* barParent)
+    : QObject(&list), m_state(state), m_list(list), m_sub(sub)
+{
+    m_list.setHeaderLabels({QStringLiteral("IP Address"), QStringLiteral("DATE, TIME"), QStringLiteral("Rx Data")});
+    m_bars = new QWidget(barParent);
+    m_bars->setObjectName(QStringLiteral("picServerBars"));
+    auto* row = new QHBoxLayout(m_bars);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto makeBar = [&](const char* bar, const char* label) {
+        auto* b = new QProgressBar(m_bars);
+        b->setObjectName(QLatin1String(bar));
+        b->setRange(0, 64);
+        b->setValue(0);
+        b->setTextVisible(false);
+        b->setMaximumHeight(12);
+        auto* l = new QLabel(QStringLiteral("0/64"), m_bars);
+        l->setObjectName(QLatin1String(label));
+        row->addWidget(b, 1);
+        row->addWidget(l);
+        return std::pair{b, l};
+    };
+    std::tie(m_barcodeBar, m_barcodeCount) = makeBar("prgRxBar", "lblRxBar");
+    std::tie(m_imageBar, m_imageCount) = makeBar("prgRxBmp", "lblRxBmp");
+}
+
+QString ServerList::ShownLine(int flags, const QString& when, const QString& ip, const QString& text)
+{
+    QString line;
+    if (flags & 1)
+        line += when + u'\t';
+    if (flags & 2)
+        line += ip + u'\t';
+    return line + text;
+}
+
+void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
+{
+    for (auto [server, bar, label, isImage] :
+         {std::tuple{barcode, m_barcodeBar, m_barcodeCount, false}, std::tuple{image, m_imageBar, m_imageCount, true}}) {
+        auto refresh = [this, server, bar, label] { refreshBar(server, bar, label); };
+        connect(server, &ReaderServer::connectionOpened, this, [refresh](ServerConnection* c) {
+            c->setProperty("acceptedAt", QDateTime::currentDateTime().toString(QStringLiteral("MM/dd HH:mm:ss")));
+            refresh();
+        });
+        connect(server, &ReaderServer::connectionClosed, this, refresh);
+        OnMousePress(bar, [this, server, isImage](QMouseEvent*) { toggleConnectionList(server, isImage); });
+        OnMousePress(label, [refresh](QMouseEvent*) { refresh(); });
+        refresh();
+    }
+}
+
+void ServerList::refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label)
+{
+    const int count = int(server->connections().size());
+    bar->setMaximum(server->maxConnections());
+    bar->setValue(std::min(count, server->maxConnections()));
+    label->setText(QStringLiteral("%1/%2").arg(count).arg(server->maxConnections()));
+}
+
+void ServerList::toggleConnectionList(ReaderServer* server, bool image)
+{
+    if (m_sub.isVisible()) {
+        m_sub.hide();
+        return;
+    }
+    QStringList lines;
+    for (ServerConnection* c : server->connections())
+        lines << c->remoteIp() + u'\t' + c->property("acceptedAt").toString();
+    m_sub.setToolTip(image ? QStringLiteral("IMAGE FILE") : QStringLiteral("BARCODE DATA"));
+    m_sub.setPlainText(lines.join(QStringLiteral("\r\n")));
+    m_sub.show();
+    m_sub.moveCursor(QTextCursor::End);
+}
+
+void ServerList::addText(const QString& ip, const QString& text, const QDateTime& now)
+{
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < m_list.topLevelItemCount() && !row; ++i)
+        if (m_list.topLevelItem(i)->text(0) == ip)
+            row = m_list.topLevelItem(i);
+    if (!row)
+        row = new QTreeWidgetItem(&m_list, QStringList{ip});
+    const QString when = now.toString(QStringLiteral("MM/dd HH:mm:ss"));
+    row->setText(1, when);
+    row->setText(2, text);
+    const QString line = ShownLine(m_state.settings.ServerInfoFlags, when, ip, text);
+    if (show)
+        show(line);
+    QString history = row->data(1, Qt::UserRole).toString() + line;
+    if (history.size() > kHistoryLimit)
+        history.remove(0, kHistoryDrop);
+    row->setData(1, Qt::UserRole, history);
+}
+
+ServerWindowHost::ServerWindowHost(ImageArea& area, ImageBar& bar, ImageFolderLabel& folder,
+                                   ImageCounter& counter, ServerList& list, std::function<void()> ackShown)
+    : m_area(area), m_bar(bar), m_folder(folder), m_counter(counter), m_list(list), m_ackShown(std::move(ackShown))
+{
+    m_draw.setSingleShot(true);
+    m_draw.setInterval(40);
+    QObject::connect(&m_draw, &QTimer::timeout, &m_area, [this] { showLatest(); });
+}
+
+QString ServerWindowHost::saveFolder() const
+{
+    return m_folder.folder();
+}
+
+bool ServerWindowHost::finTx() const
+{
+    return m_bar.finTx();
+}
+
+void ServerWindowHost::pictureCounted()
+{
+    m_counter.savedPicture();
+}
+
+void ServerWindowHost::showServerPicture(const QByteArray& file, const capture::PictureHeader& header)
+{
+    m_latest = file;
+    m_latestHeader = header;
+    if (!m_draw.isActive())
+        m_draw.start();
+}
+
+void ServerWindowHost::showLatest()
+{
+    for (int k = 0; k < 3; ++k)
+        m_area.imgBitmap[size_t(k)]->hide();
+    m_area.ShowPicture(3, BytesToPicture(m_latest));
+    m_area.SetSizeLabel(3, m_latestHeader.width, m_latestHeader.height, 0);
+    m_area.imgBitmap[3]->setProperty("tag", m_latestHeader.bits);
+    m_area.imgBitmap[3]->show();
+}
+
+void ServerWindowHost::showServerText(const QString& remoteIp, const QString& text)
+{
+    m_list.addText(remoteIp, text);
+}
+
+void ServerWindowHost::ackSent()
+{
+    if (m_ackShown)
+        m_ackShown();
+}

@@ -1,0 +1,283 @@
+#include "children.h"
+
+#include "app/appstate.h"
+#include "app/eventpump.h"
+#include "image/imagearea.h"
+#include "image/readerserver.h"
+#include "image/serverhandlers.h"
+#include "link/linkcontrol.h"
+#include "mainwindow/frmterm.h"
+#include "mainwindow/imagefolderlabel.h"
+#include "camera.h"
+#include "netreaders.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+// The real window in server mode (link kind 5) on free loopback ports, and networked readers.
+struct ServerWindow : ::testing::Test {
+    AppState state;
+    QTemporaryDir ports;
+    QTemporaryDir work;
+    std::unique_ptr<frmTerm> w;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ports.isValid() && work.isValid());
+        qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
+        state.settings.JapaneseSystem = 0;
+        state.settings.ModelFamily = 1;
+        state.settings.InterfaceKind = 5;
+        state.settings.BarcodeServerPort = 0;
+        state.settings.ImageServerPort = 0;
+    }
+    void TearDown() override
+    {
+        w.reset();
+        qunsetenv("VELTRIM_PORTS_DIR");
+    }
+    void make(bool folder = true)
+    {
+        w = std::make_unique<frmTerm>(state);
+        ASSERT_EQ(state.LinkState, "OK");
+        ASSERT_TRUE(w->link().wsBMP0()->isListening());
+        if (folder)
+            Child<ImageFolderLabel>(*w, "lblDir")->setFolder(work.path());
+        // No wrap at Max: every picture of a run keeps its own number.
+        Child<QLineEdit>(*w, "txtImageMax")->setText(QString());
+    }
+    quint16 imagePort() { return w->link().wsBMP0()->serverPort(); }
+    quint16 barcodePort() { return w->link().wsBAR0()->serverPort(); }
+
+    // Runs the readers to their end with the window's own event loop.
+    bool run(NetReaders& readers, int ms = 60000)
+    {
+        QString error;
+        if (!readers.start(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        if (!readers.finished()) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            QObject::connect(&readers, &NetReaders::allDone, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return readers.finished();
+    }
+
+    QTreeWidget* list() { return Child<QTreeWidget>(*w, "lvwRxData"); }
+    QTreeWidgetItem* row(const QString& ip)
+    {
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            if (list()->topLevelItem(i)->text(0) == ip)
+                return list()->topLevelItem(i);
+        return nullptr;
+    }
+};
+
+QByteArray Hash(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256); }
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(ServerWindow, SixtyFourReadersPicturesAreSavedNumberedByteExactWithTheirText)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    NetReaders::Config c;
+    c.port = imagePort();
+    c.readers = 64;
+    c.items = 3;
+    c.sizeOption = 3;
+    const auto viewerStores = state.ImageBytes;
+    NetReaders readers(c);
+    ASSERT_TRUE(run(readers));
+    EXPECT_EQ(readers.readersRefused(), 0);
+    EXPECT_EQ(readers.finsReceived(), 64 * 3);   // every picture answered FIN
+
+    // The set of files is the set sent: no picture lost, doubled or mixed, numbers without gap.
+    std::map<QByteArray, QByteArray> expected;   // picture hash -> its result text
+    for (int r = 0; r < 64; ++r)
+        for (int n = 1; n <= 3; ++n)
+            expected[Hash(NetReaders::Picture(r, n, 3))] = NetReaders::ResultText(r, n);
+    std::set<QByteArray> seen;
+    for (int k = 1; k <= 64 * 3; ++k) {
+        const QString name = QStringLiteral("%1.BMP").arg(k, 6, 10, QLatin1Char('0'));
+        const QByteArray file = ReadFile(QDir(work.path()).filePath(name));
+        ASSERT_FALSE(file.isEmpty()) << name.toStdString();
+        const auto it = expected.find(Hash(file));
+        ASSERT_NE(it, expected.end()) << name.toStdString();
+        EXPECT_TRUE(seen.insert(it->first).second) << name.toStdString();
+        EXPECT_EQ(ReadFile(QDir(work.path()).filePath(name.left(7) + "TXT")), it->second) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files).size(), 2 * 64 * 3);
+    EXPECT_EQ(state.MultiCounter, 64 * 3);
+    // One server-list row per reader address, holding the reader's results.
+    EXPECT_EQ(list()->topLevelItemCount(), 64);
+    for (int r = 0; r < 64; ++r) {
+        QTreeWidgetItem* item = row(NetReaders::SourceAddress(r).toString());
+        ASSERT_NE(item, nullptr) << r;
+        EXPECT_EQ(item->text(2), QString::fromLatin1(NetReaders::ResultText(r, 3)));
+    }
+    // Server pictures stay out of the viewers' own stores: Save Image never takes one.
+    EXPECT_EQ(state.ImageBytes, viewerStores);
+    // The Multi viewer shows the latest.
+    EXPECT_TRUE(EventPump::waitUntil([&] { return Child<ImageArea>(*w, "picImage")->imgBitmap[3]->hasPicture(); }, 2000));
+}
+
+TEST_F(ServerWindow, BothBlockSizesAtOnceAndNoFolderLeavesNoFile)
+{
+    ASSERT_NO_FATAL_FAILURE(make(false));
+    NetReaders::Config big;
+    big.port = imagePort();
+    big.readers = 4;
+    big.items = 2;
+    NetReaders::Config small = big;
+    small.compat = true;
+    small.firstSource = 20;
+    NetReaders a(big), b(small);
+    QString error;
+    ASSERT_TRUE(b.start(&error));
+    ASSERT_TRUE(run(a));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return b.finished(); }, 20000));
+    EXPECT_EQ(a.finsReceived() + b.finsReceived(), 16);
+    EXPECT_EQ(Child<ImageServerHandler>(*w, "imageServerHandler")->picturesTaken(), 16);
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(state.MultiCounter, 0);
+    EXPECT_TRUE(EventPump::waitUntil([&] { return Child<ImageArea>(*w, "picImage")->imgBitmap[3]->hasPicture(); }, 2000));
+}
+
+TEST_F(ServerWindow, SixtyFifthConnectionIsRefusedAndASlotFreesOnClose)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    ReaderServer* bar = w->link().wsBAR0();
+    std::vector<std::unique_ptr<QTcpSocket>> readers;
+    auto connectFrom = [&](int k) {
+        auto s = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(s->bind(NetReaders::SourceAddress(k), 0));
+        s->connectToHost(QHostAddress::LocalHost, barcodePort());
+        readers.push_back(std::move(s));
+        return readers.back().get();
+    };
+    for (int k = 0; k < 64; ++k)
+        connectFrom(k);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return bar->connections().size() == 64; }, 10000));
+    EXPECT_EQ(Child<QLabel>(*w, "lblRxBar")->text(), QStringLiteral("64/64"));
+
+    QTcpSocket* extra = connectFrom(64);
+    EXPECT_TRUE(EventPump::waitUntil([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(bar->connections().size(), 64);
+
+    readers.front()->disconnectFromHost();
+    ASSERT_TRUE(EventPump::waitUntil([&] { return bar->connections().size() == 63; }, 5000));
+    EXPECT_EQ(Child<QLabel>(*w, "lblRxBar")->text(), QStringLiteral("63/64"));
+    QTcpSocket* again = connectFrom(65);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return bar->connections().size() == 64; }, 5000));
+    EventPump::sleepMs(100);
+    EXPECT_EQ(again->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ServerWindow, SixtyFourBarcodeReadersGetOneAckPerLineAndTheirOwnRows)
+{
+    state.settings.AckEnabled = true;
+    state.settings.ServerInfoFlags = 2;
+    ASSERT_NO_FATAL_FAILURE(make());
+    NetReaders::Config c;
+    c.mode = NetReaders::Mode::Barcode;
+    c.port = barcodePort();
+    c.readers = 64;
+    c.items = 20;
+    NetReaders readers(c);
+    ASSERT_TRUE(run(readers));
+    EXPECT_EQ(readers.readersRefused(), 0);
+    EXPECT_EQ(readers.acksReceived(), 64 * 20);
+    ASSERT_EQ(list()->topLevelItemCount(), 64);
+    for (int r = 0; r < 64; ++r) {
+        const QString ip = NetReaders::SourceAddress(r).toString();
+        QTreeWidgetItem* item = row(ip);
+        ASSERT_NE(item, nullptr) << r;
+        const QString history = item->data(1, Qt::UserRole).toString();
+        // Address, TAB, text for every line, each exactly once.
+        for (int n = 1; n <= 20; ++n)
+            EXPECT_EQ(history.count(QString::fromLatin1(NetReaders::Line(r, n) + '\r')), 1) << r << " " << n;
+        EXPECT_TRUE(history.startsWith(ip + u'\t')) << history.left(40).toStdString();
+    }
+}
+
+TEST_F(ServerWindow, TerminatorsSplitOverReadsAreEachAcknowledgedOnce)
+{
+    state.settings.AckEnabled = true;
+    ASSERT_NO_FATAL_FAILURE(make());
+    state.TerminatorText = "\r\n";
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, barcodePort());
+    ASSERT_TRUE(reader.waitForConnected(3000));
+    QByteArray answers;
+    for (const char* part : {"CODE1\r", "\nCODE2\r\nCO", "DE3\r\n\r\n"}) {
+        reader.write(part);
+        reader.flush();
+        EventPump::waitUntil([&] { return false; }, 80);
+        answers += reader.readAll();
+    }
+    EventPump::waitUntil([&] { answers += reader.readAll(); return answers.size() >= 4; }, 2000);
+    EXPECT_EQ(answers, QByteArray(4, '\x06'));
+}
+
+TEST_F(ServerWindow, StalledAndLyingReadersDoNotDisturbTheOthers)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    // One reader stops in the middle of its marker, one in the middle of a picture.
+    QTcpSocket stalled, halfway, liar;
+    stalled.connectToHost(QHostAddress::LocalHost, imagePort());
+    halfway.connectToHost(QHostAddress::LocalHost, imagePort());
+    liar.connectToHost(QHostAddress::LocalHost, imagePort());
+    ASSERT_TRUE(stalled.waitForConnected(3000) && halfway.waitForConnected(3000) && liar.waitForConnected(3000));
+    stalled.write("IMG\r\xaa");
+    halfway.write(simcamera::NetStream(simcamera::TestPicture(1), "HALF").left(5000));
+    // A header declaring a 2 GiB picture.
+    QByteArray huge = simcamera::TestPicture(3);
+    qToLittleEndian<quint32>(0x80000000u, huge.data() + 2);
+    liar.write(simcamera::NetStream(huge, {}));
+
+    NetReaders::Config c;
+    c.port = imagePort();
+    c.readers = 8;
+    c.items = 4;
+    NetReaders readers(c);
+    ASSERT_TRUE(run(readers));
+    EXPECT_EQ(readers.finsReceived(), 32);
+    EXPECT_EQ(readers.readersRefused(), 0);
+    // The liar was closed, the quiet ones keep their connections (the idle time-out is off).
+    EXPECT_TRUE(EventPump::waitUntil([&] { return liar.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_EQ(stalled.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(halfway.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(Child<ImageServerHandler>(*w, "imageServerHandler")->connectionsRefused(), 1);
+    EXPECT_EQ(QDir(work.path()).entryList({"*.BMP"}, QDir::Files).size(), 32);
+
+    // The halfway reader finishes its picture later and it is saved whole.
+    halfway.write(simcamera::NetStream(simcamera::TestPicture(1), "HALF").mid(5000));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return halfway.bytesAvailable() > 0; }, 5000));
+    EXPECT_EQ(ReadFile(QDir(work.path()).filePath("000033.BMP")), simcamera::TestPicture(1));
+    EXPECT_EQ(ReadFile(QDir(work.path()).filePath("000033.TXT")), QByteArray("HALF"));
+}
