@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "image/bitmapfile.h"
+#include "image/tcpcapture.h"
 #include "link/serialport.h"
 #include "link/transmitpath.h"
 
@@ -124,11 +125,24 @@ void SerialCapture::drain()
         m_port->drain(m_timing.drainLimit);
 }
 
+bool SerialCapture::running() const
+{
+    return m_phase != Phase::Idle || (m_tcp && m_tcp->running());
+}
+
+void SerialCapture::setNetworkCapture(TcpCapture* capture)
+{
+    m_tcp = capture;
+    connect(m_tcp, &TcpCapture::finished, this, &SerialCapture::finished);
+}
+
 bool SerialCapture::startCapture(const Request& request)
 {
     if (running() || !m_state.IsLinkUp())
         return false;
     const int kind = m_state.settings.InterfaceKind;
+    if (kind == 3 && m_tcp)
+        return m_tcp->startCapture({request.multi, request.viewer, request.sizeOption, request.condition, request.finTx});
     if (kind != kRs232c && kind != kUsb)
         return false;
     // RS-232C has no Multi mode; viewer 3 belongs to Multi.
@@ -222,6 +236,11 @@ void SerialCapture::progress(bool force)
 
 void SerialCapture::onReceived(int endpoint)
 {
+    if (endpoint == 2) {
+        if (m_tcp)
+            m_tcp->onReceived();
+        return;
+    }
     SerialPort* port = m_host.capturePort(endpoint);
     if (!port)
         return;

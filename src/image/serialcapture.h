@@ -13,6 +13,7 @@
 
 struct AppState;
 class SerialPort;
+class TcpCapture;
 
 // What the capture asks of the window around it.
 class CaptureHost {
@@ -75,7 +76,9 @@ public:
     // without serial capture, a port that is closed, another transfer running); finished() is
     // not emitted then.
     bool startCapture(const Request& request);
-    bool running() const { return m_phase != Phase::Idle; }
+    bool running() const;
+    // The capture over the TCP client link (kind 3), started through this same entry.
+    void setNetworkCapture(TcpCapture* capture);
 
     // The receive event of the port while the capture owns it, and its overrun report.
     void onReceived(int endpoint);
@@ -141,6 +144,7 @@ private:
     int m_refreshCountdown = 0;
     int m_savedPictures = 0;
 
+    TcpCapture* m_tcp = nullptr;
     QTimer m_wait;
     std::function<void()> m_next;
     QTimer m_blockTimer;

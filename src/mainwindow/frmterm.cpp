@@ -10,6 +10,7 @@
 #include "image/frmimage.h"
 #include "image/imagebar.h"
 #include "image/serialcapture.h"
+#include "image/tcpcapture.h"
 #include "mainwindow/capturehost.h"
 #include "mainwindow/serverlist.h"
 #include "image/imagearea.h"
@@ -727,6 +728,9 @@ void frmTerm::wireCapture()
 {
     m_captureHost = std::make_unique<CaptureWindowHost>(m_state, *m_link, *picImage, *lblDir, *picImageCount, *statusBar());
     m_capture = new SerialCapture(m_state, *m_transfers, *m_captureHost, this);
+    auto* tcp = new TcpCapture(m_state, *m_transfers, *m_captureHost, [this] { return m_link->wsTCP(); }, this);
+    tcp->showResult = [this](const QString& text) { m_views->showBoth(text); };
+    m_capture->setNetworkCapture(tcp);
     picImage->CurrentSizeOption = [this] { return picBitmap->sizeOption(); };
 
     auto menuItems = [this](const char* name) {
@@ -787,8 +791,8 @@ void frmTerm::captureClicked()
 
 bool frmTerm::captureForMacro(MacroHost::Completion done)
 {
-    if (!IsSerialKind(m_state.settings))
-        return false;   // the network capture is not in this version
+    if (!IsSerialKind(m_state.settings) && m_state.settings.InterfaceKind != 3)
+        return false;
     // GETBMP captures in Single mode.
     if (picBitmap->multi())
         picBitmap->fraOutputMode->option(0)->click();
@@ -839,7 +843,7 @@ void frmTerm::wireLink()
         setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? 2 : 1);
     };
     hooks.imageReceive = [this](int endpoint) {
-        if (m_capture && endpoint <= 1)
+        if (m_capture)
             m_capture->onReceived(endpoint);
     };
     hooks.imageOverrun = [this](int endpoint) {

@@ -3,13 +3,17 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "image/imagearea.h"
+#include "image/imagebar.h"
 #include "image/readerserver.h"
+#include "image/serialcapture.h"
 #include "image/serverhandlers.h"
 #include "link/linkcontrol.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/imagefolderlabel.h"
 #include "camera.h"
 #include "netreaders.h"
+#include "readersimulator.h"
+#include "mainwindow/rxviews.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -280,4 +286,100 @@ TEST_F(ServerWindow, StalledAndLyingReadersDoNotDisturbTheOthers)
     ASSERT_TRUE(EventPump::waitUntil([&] { return halfway.bytesAvailable() > 0; }, 5000));
     EXPECT_EQ(ReadFile(QDir(work.path()).filePath("000033.BMP")), simcamera::TestPicture(1));
     EXPECT_EQ(ReadFile(QDir(work.path()).filePath("000033.TXT")), QByteArray("HALF"));
+}
+
+namespace {
+
+// The window as TCP client (link kind 3) of the simulator, capturing pictures over the link.
+struct TcpClientCapture : ::testing::Test {
+    ReaderSimulator sim;
+    AppState state;
+    QTemporaryDir work;
+    std::unique_ptr<frmTerm> w;
+    QList<capture::Outcome> outcomes;
+
+    void SetUp() override
+    {
+        state.settings.JapaneseSystem = 0;
+        state.settings.ModelFamily = 1;
+        state.settings.TcpRemoteAddress = "127.0.0.1";
+        state.settings.UdpRemoteAddress = "127.0.0.1";
+        ASSERT_TRUE(sim.listenTcp(0));
+        state.settings.InterfaceKind = 3;
+        state.settings.TcpRemotePort = sim.tcpPort();
+        w = std::make_unique<frmTerm>(state);
+        ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1; }, 2000));
+        QObject::connect(&w->capture(), &SerialCapture::finished,
+                         [this](capture::Outcome o, const QString&) { outcomes.append(o); });
+    }
+    ImageBar* bar() { return Child<ImageBar>(*w, "picBitmap"); }
+    bool waitEnded(int ms = 10000)
+    {
+        return EventPump::waitUntil([&] { return !outcomes.isEmpty() && !w->capture().running(); }, ms);
+    }
+};
+
+} // namespace
+
+TEST_F(TcpClientCapture, SingleTakesThePictureIntoTheChosenViewer)
+{
+    struct Case {
+        const char* name;
+        QByteArray result;
+        bool resultLast;
+    };
+    const Case cases[] = {
+        {"picture alone", {}, false},
+        {"result before the picture", "4912345678904", false},
+        {"result ending the stream", "4912345678904", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcomes.clear();
+        sim.clearLog();
+        sim.setNetResult(c.result, c.resultLast);
+        bar()->fraImageSize->choose(2);
+        // The last capture's MODE=0 answer must have settled: the button waits for a quiet line.
+        EventPump::sleepMs(400);
+        Child<QPushButton>(*w, "cmdBitmapReceive")->click();
+        ASSERT_TRUE(w->capture().running());
+        ASSERT_TRUE(waitEnded());
+        EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::Complete});
+        EXPECT_EQ(state.ImageBytes[0], sim.lastPicture());
+        EXPECT_EQ(state.ImageBytes[0].size(), simcamera::TestPicture(2).size());
+        EXPECT_EQ(Child<QLabel>(*w, "lblBitmap0")->text(), QStringLiteral("160 x 120"));
+        EXPECT_FALSE(state.ImageTransferBusy[2]);
+        ASSERT_TRUE(EventPump::waitUntil([&] { return sim.commandTexts().contains("MODE=0"); }, 2000));
+        EXPECT_EQ(sim.commandTexts(), (QByteArrayList{"MODE=1", "i", "o3", "MODE=0"}));
+        EXPECT_FALSE(w->transfers().running());
+    }
+}
+
+TEST_F(TcpClientCapture, MultiSavesNumberedPicturesAnsweringFinUntilCancel)
+{
+    Child<ImageFolderLabel>(*w, "lblDir")->setFolder(work.path());
+    bar()->fraOutputMode->choose(1);
+    bar()->fraImageSize->choose(3);
+    sim.setNetResult("CODE-A");
+    EventPump::sleepMs(150);
+    Child<QPushButton>(*w, "cmdBitmapReceive")->click();
+    ASSERT_TRUE(w->capture().running());
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.MultiCounter >= 3; }, 10000));
+    w->transfers().cancel();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::Cancelled});
+    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.commandTexts().contains("MODE=0"); }, 2000));
+    const QByteArrayList commands = sim.commandTexts();
+    ASSERT_GE(commands.size(), 4);
+    EXPECT_EQ(commands.mid(0, 2), (QByteArrayList{"MODE=3", "GOUTSIZE=3"}));
+    EXPECT_GE(commands.count("FIN"), 3);
+    EXPECT_EQ(commands.last(), QByteArray("MODE=0"));
+    // The simulator draws its n-th picture (from 0) with seed 7n.
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(ReadFile(QDir(work.path()).filePath(QStringLiteral("%1.BMP").arg(k, 6, 10, QLatin1Char('0')))),
+                  simcamera::TestPicture(3, (k - 1) * 7))
+            << k;
+    w->views().flush();
+    EXPECT_TRUE(w->views().txtRxData->toPlainText().contains(QStringLiteral("CODE-A")));
+    EXPECT_FALSE(state.ImageTransferBusy[2]);
 }
