@@ -1,0 +1,79 @@
+#include "mainwindow/serverlist.h"
+
+#include "app/appstate.h"
+#include "image/serverhandlers.h"
+
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+TEST(ServerList, ShownLineFollowsTheDisplayOptions)
+{
+    struct Case {
+        int flags;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {3, "12/13 04:05:06\t127.0.0.2\tABC\r"},
+        {2, "127.0.0.2\tABC\r"},
+        {1, "12/13 04:05:06\tABC\r"},
+        {0, "ABC\r"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ServerList::ShownLine(c.flags, "12/13 04:05:06", "127.0.0.2", "ABC\r"), QString::fromLatin1(c.shown))
+            << c.flags;
+}
+
+TEST(ServerList, OneRowPerAddressInOrderOfFirstSightWithABoundedHistory)
+{
+    AppState state;
+    state.settings.ServerInfoFlags = 1;
+    QTreeWidget list;
+    QPlainTextEdit sub;
+    ServerList servers(state, list, sub, nullptr);
+    QStringList shown;
+    servers.show = [&](const QString& l) { shown << l; };
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    servers.addText("127.0.0.3", "one\r", at);
+    servers.addText("127.0.0.2", "two\r", at);
+    servers.addText("127.0.0.3", "three\r", at.addSecs(1));
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.topLevelItem(0)->text(0), "127.0.0.3");
+    EXPECT_EQ(list.topLevelItem(0)->text(1), "03/04 05:06:08");
+    EXPECT_EQ(list.topLevelItem(0)->text(2), "three\r");
+    EXPECT_EQ(list.topLevelItem(0)->data(1, Qt::UserRole).toString(), "03/04 05:06:07\tone\r03/04 05:06:08\tthree\r");
+    EXPECT_EQ(shown, (QStringList{"03/04 05:06:07\tone\r", "03/04 05:06:07\ttwo\r", "03/04 05:06:08\tthree\r"}));
+
+    // Past the limit the oldest part goes, so a chatty reader cannot grow the row for ever.
+    state.settings.ServerInfoFlags = 0;
+    const QString chunk(1000, 'x');
+    for (int k = 0; k < 60; ++k)
+        servers.addText("127.0.0.2", chunk + QString::number(k % 10), at);
+    const QString history = list.topLevelItem(1)->data(1, Qt::UserRole).toString();
+    EXPECT_LE(history.size(), ServerList::kHistoryLimit);
+    EXPECT_TRUE(history.endsWith(chunk + "9"));
+}
+
+TEST(BarcodeServerHandler, CountsTerminatorsAcrossReads)
+{
+    struct Case {
+        const char* name;
+        QByteArray terminator;
+        QList<QByteArray> reads;
+        QList<int> counts;
+    };
+    const Case cases[] = {
+        {"CR, one per line", "\r", {"A\rB\r", "C\r\r"}, {2, 2}},
+        {"CR LF split", "\r\n", {"A\r", "\nB\r\nC\r", "\n"}, {0, 2, 1}},
+        {"no terminator set", "", {"A\r"}, {0}},
+        {"overlap does not count twice", "\r\r", {"\r\r\r"}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray tail;
+        QList<int> counts;
+        for (const QByteArray& r : c.reads)
+            counts << BarcodeServerHandler::CountTerminators(tail, r, c.terminator);
+        EXPECT_EQ(counts, c.counts);
+    }
+}
