@@ -383,3 +383,25 @@ TEST_F(TcpClientCapture, MultiSavesNumberedPicturesAnsweringFinUntilCancel)
     EXPECT_TRUE(w->views().txtRxData->toPlainText().contains(QStringLiteral("CODE-A")));
     EXPECT_FALSE(state.ImageTransferBusy[2]);
 }
+
+TEST_F(TcpClientCapture, APictureOfAbsurdSizeIsRefusedWithCan)
+{
+    QByteArray huge = simcamera::TestPicture(3);
+    qToLittleEndian<quint32>(0x80000000u, huge.data() + 2);   // 2 GiB declared
+    sim.setCameraPicture(huge);
+    EventPump::sleepMs(400);
+    Child<QPushButton>(*w, "cmdBitmapReceive")->click();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::BadHeader});
+    EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x18'); }, 2000));
+    EXPECT_TRUE(Child<QLabel>(*w, "lblBitmap0")->text().isEmpty());
+    EXPECT_FALSE(state.ImageTransferBusy[2]);
+    // The link stays usable: the next capture works.
+    sim.setCameraPicture({});
+    outcomes.clear();
+    EventPump::sleepMs(400);
+    Child<QPushButton>(*w, "cmdBitmapReceive")->click();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::Complete});
+    EXPECT_EQ(state.ImageBytes[0], sim.lastPicture());
+}
