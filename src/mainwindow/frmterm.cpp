@@ -765,6 +765,7 @@ void frmTerm::wireCapture()
 void frmTerm::wireServers()
 {
     m_serverList->show = [this](const QString& line) { m_views->showBoth(line); };
+    m_serverList->transmitVisible = [this](bool visible) { m_transmit->setServerMode(true, visible); };
     m_serverList->attach(m_link->wsBAR0(), m_link->wsBMP0());
     m_serverHost = std::make_unique<ServerWindowHost>(*picImage, *picBitmap, *lblDir, *picImageCount, *m_serverList,
                                                       [this] { m_transmit->setText(QStringLiteral("Send ACK")); });

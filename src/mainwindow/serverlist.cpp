@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTreeWidget>
 
 ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, QWidget* barParent)
@@ -38,6 +39,22 @@ ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, 
     };
     std::tie(m_barcodeBar, m_barcodeCount) = makeBar("prgRxBar", "lblRxBar");
     std::tie(m_imageBar, m_imageCount) = makeBar("prgRxBmp", "lblRxBmp");
+    auto* button = new QPushButton(QStringLiteral("Server List"), m_bars);
+    button->setObjectName(QStringLiteral("cmdServer"));
+    button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(button);
+    connect(button, &QPushButton::clicked, this, &ServerList::toggleList);
+}
+
+void ServerList::toggleList()
+{
+    m_sub.hide();
+    const bool show = m_list.isHidden();
+    m_list.setVisible(show);
+    if (show)
+        m_list.raise();
+    if (transmitVisible)
+        transmitVisible(!show);
 }
 
 QString ServerList::ShownLine(int flags, const QString& when, const QString& ip, const QString& text)

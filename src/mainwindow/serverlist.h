@@ -44,6 +44,10 @@ public:
     // `show` and to the row's history.
     void addText(const QString& ip, const QString& text, const QDateTime& now = QDateTime::currentDateTime());
     std::function<void(const QString&)> show;
+    // The server list button: the list takes the place of the transmit row's boxes, or gives
+    // it back. Called with whether those boxes are to be shown.
+    std::function<void(bool)> transmitVisible;
+    void toggleList();
 
 private:
     void refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label);

@@ -405,3 +405,18 @@ TEST_F(TcpClientCapture, APictureOfAbsurdSizeIsRefusedWithCan)
     EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::Complete});
     EXPECT_EQ(state.ImageBytes[0], sim.lastPicture());
 }
+
+TEST_F(ServerWindow, ServerListButtonSwapsTheListAndTheTransmitBoxes)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    w->show();
+    auto* button = Child<QPushButton>(*w, "cmdServer");
+    auto* box = Child<QWidget>(*w, "txtTxData");
+    ASSERT_TRUE(list()->isHidden());
+    button->click();
+    EXPECT_FALSE(list()->isHidden());
+    EXPECT_TRUE(box->isHidden());
+    button->click();
+    EXPECT_TRUE(list()->isHidden());
+    EXPECT_FALSE(box->isHidden());
+}
