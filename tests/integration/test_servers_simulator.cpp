@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -419,4 +420,37 @@ TEST_F(ServerWindow, ServerListButtonSwapsTheListAndTheTransmitBoxes)
     button->click();
     EXPECT_TRUE(list()->isHidden());
     EXPECT_FALSE(box->isHidden());
+}
+
+TEST_F(ServerWindow, ReadersimProgramPlaysNetworkedReaders)
+{
+    state.settings.AckEnabled = true;
+    ASSERT_NO_FATAL_FAILURE(make());
+    struct Case {
+        const char* option;
+        quint16 port;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"--image-server", imagePort(), "readers 3 refused 0"},
+        {"--barcode-server", barcodePort(), "readers 3 refused 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        QProcess sim;
+        sim.start(QStringLiteral(READERSIM_PATH),
+                  {QString::fromLatin1(c.option), QStringLiteral("127.0.0.1:%1").arg(c.port), "--readers", "3",
+                   "--pictures", "2", "--picture-size", "3"});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(EventPump::waitUntil([&] { return sim.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        EXPECT_TRUE(sim.readAllStandardOutput().contains(c.summary));
+    }
+    EXPECT_EQ(QDir(work.path()).entryList({"*.BMP"}, QDir::Files).size(), 6);
+    EXPECT_EQ(QDir(work.path()).entryList({"*.TXT"}, QDir::Files).size(), 6);
+    // Three readers, three rows: their results and their lines share the row of their address.
+    EXPECT_EQ(list()->topLevelItemCount(), 3);
+    ASSERT_NE(row("127.0.0.4"), nullptr);
+    EXPECT_TRUE(row("127.0.0.4")->data(1, Qt::UserRole).toString().contains("READER3-PICTURE2"));
+    EXPECT_TRUE(row("127.0.0.4")->data(1, Qt::UserRole).toString().contains("R03-0002\r"));
 }
