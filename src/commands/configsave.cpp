@@ -119,6 +119,7 @@ void ConfigSave::save(const QString& target, std::function<void(Outcome)> done)
         m_ownsBar = true;
     }
     m_host.lockEntry(true);
+    m_entryLocked = true;
     m_capture.CapturedReplies.clear();
     m_capture.ReplyCapture = 1;
     for (const QString& query : StatusQueries())
@@ -152,6 +153,7 @@ void ConfigSave::sampleQuiet()
     m_quiet.stop();
     m_capture.ReplyCapture = 0;
     m_host.lockEntry(false);
+    m_entryLocked = false;
     convert();
 }
 
@@ -231,8 +233,9 @@ void ConfigSave::end(Outcome outcome, const QString& detail)
     }
     if (m_capture.ReplyCapture == 1)
         m_capture.ReplyCapture = 0;
-    if (outcome != Outcome::Cancelled && outcome != Outcome::NotStarted)
+    if (m_entryLocked)
         m_host.lockEntry(false);
+    m_entryLocked = false;
     if (m_ownsBar)
         m_host.hideProgress();
     m_ownsBar = false;

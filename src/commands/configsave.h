@@ -101,6 +101,7 @@ private:
 
     bool m_running = false;
     bool m_ownsBar = false;
+    bool m_entryLocked = false;
     QString m_target;
     std::function<void(Outcome)> m_done;
     QTimer m_quiet;

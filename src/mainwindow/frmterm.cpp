@@ -1038,6 +1038,9 @@ void frmTerm::RouteDroppedFile(const QString& path)
     // Menus are locked while a transfer or a macro runs: nothing new starts then.
     if (!mnuTools->isEnabled())
         return;
+    // A dropped file is sent or run in Single output mode, as if the user had chosen it.
+    if (picBitmap->multi())
+        picBitmap->fraOutputMode->option(0)->click();
     if (!m_dropRouter.route(path))
         reportNotAvailable(QStringLiteral("Dropping ") + QFileInfo(path).fileName());
 }

@@ -216,6 +216,19 @@ TEST_F(SaveFixture, FailuresLeaveAnExistingTargetAloneAndSayWhy)
     }
     EXPECT_FALSE(QFile::exists(stale));
 
+    // Stop Macro while the replies come in: the capture ends and everything is unlocked.
+    host.onSend = nullptr;
+    host.reports.clear();
+    outcome.reset();
+    save->save(target, [this](ConfigSave::Outcome o) { outcome = o; });
+    EXPECT_TRUE(host.locked);
+    save->cancel();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, ConfigSave::Outcome::Cancelled);
+    EXPECT_FALSE(host.locked);
+    EXPECT_EQ(state.ReplyCapture, 0);
+    EXPECT_EQ(host.progressShown, host.progressHidden);
+
     // A cancelled dialog does nothing and says nothing; the TCP servers cannot be asked.
     host.reports.clear();
     host.dialogAnswer.clear();
