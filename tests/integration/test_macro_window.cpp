@@ -292,16 +292,13 @@ TEST_F(MacroInWindow, ImgSaveWritesThePictureAndRefusesWithoutOne)
     EXPECT_EQ(f.readAll(), QByteArray("previous contents"));
     f.close();
 
-    // GETBMP is reported as not available here and the run goes on to save the picture held.
-    QByteArray bmp("BM");
-    bmp += QByteArray(60, '\x11');
-    state.ImageBytes[0] = bmp;
+    // GETBMP captures the reader's picture over the TCP link and the run goes on to save it.
     questions.clear();
     ASSERT_TRUE(run("GETBMP\r\nIMGSAVE \"shot.bmp\"\r\n"));
     EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(sim.picturesStarted(), 1);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), bmp);
-    EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available"));
+    EXPECT_EQ(f.readAll(), sim.lastPicture());
 }
 
 TEST_F(MacroInWindow, UploadSendsACommandFileAndFopenBuABinaryOne)
