@@ -6,6 +6,7 @@
 #include "image/imagebar.h"
 #include "image/readerserver.h"
 #include "image/serialcapture.h"
+#include "image/tcpcapture.h"
 #include "image/serverhandlers.h"
 #include "link/linkcontrol.h"
 #include "mainwindow/frmterm.h"
@@ -453,4 +454,34 @@ TEST_F(ServerWindow, ReadersimProgramPlaysNetworkedReaders)
     ASSERT_NE(row("127.0.0.4"), nullptr);
     EXPECT_TRUE(row("127.0.0.4")->data(1, Qt::UserRole).toString().contains("READER3-PICTURE2"));
     EXPECT_TRUE(row("127.0.0.4")->data(1, Qt::UserRole).toString().contains("R03-0002\r"));
+}
+
+TEST_F(TcpClientCapture, AReaderFallingSilentMidPictureEndsWithCanAndModeZero)
+{
+    sim.setCameraFault(simcamera::Fault::Silence);   // half the stream, then nothing
+    EventPump::sleepMs(400);
+    Child<QPushButton>(*w, "cmdBitmapReceive")->click();
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.ReceivedCount > 0; }, 3000));
+    ASSERT_TRUE(waitEnded(TcpCapture::kGapTimeoutMs + 3000));
+    EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::TimedOut});
+    ASSERT_TRUE(EventPump::waitUntil([&] { return sim.commandTexts().contains("MODE=0"); }, 2000));
+    EXPECT_TRUE(sim.rawReceived(ReaderSimulator::Link::Tcp).contains("\x18\rMODE=0\r"));
+    EXPECT_TRUE(Child<QLabel>(*w, "lblBitmap0")->text().isEmpty());
+    EXPECT_FALSE(state.ImageTransferBusy[2]);
+}
+
+TEST_F(ServerWindow, BarcodeTextGoesToCapturedRepliesWhileTheyAreCollected)
+{
+    state.settings.AckEnabled = true;
+    ASSERT_NO_FATAL_FAILURE(make());
+    state.ReplyCapture = 1;
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, barcodePort());
+    ASSERT_TRUE(reader.waitForConnected(3000));
+    reader.write("REPLY\r");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.CapturedReplies == "REPLY\r"; }, 3000));
+    EventPump::sleepMs(100);
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_EQ(reader.bytesAvailable(), 0);
+    state.ReplyCapture = 0;
 }

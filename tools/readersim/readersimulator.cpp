@@ -524,7 +524,10 @@ void ReaderSimulator::sendPicture(const Peer& peer, int sizeOption)
     ++m_picturesStarted;
     if (peer.link == Link::Tcp) {
         // Over the network the picture goes in typed blocks with the decoded text.
-        writeTo(peer, simcamera::NetStream(file, m_netResult, false, m_netResultLast));
+        QByteArray stream = simcamera::NetStream(file, m_netResult, false, m_netResultLast);
+        if (m_cameraFault == simcamera::Fault::Silence)
+            stream.truncate(stream.size() / 2);
+        writeTo(peer, stream);
         return;
     }
     if (m_cameraLink == CameraLink::Usb) {
