@@ -60,13 +60,20 @@ void ImageServerHandler::received(ServerConnection* c)
     const QByteArray bytes = std::exchange(c->buffer(), {});
     const capture::NetStep step = slot->receiver.feed(bytes);
     for (const QByteArray& r : step.results)
-        m_host.showServerText(c->remoteIp(), slot->decoder.decode(r));
+        m_host.showServerText(c->remoteIp(), resultText(r));
     for (const capture::NetPicture& p : step.pictures)
         savePicture(c, p);
     if (step.refused) {
         ++m_refused;
         c->close();
     }
+}
+
+QString ImageServerHandler::resultText(const QByteArray& bytes) const
+{
+    StreamDecoder decoder;
+    const QString text = decoder.decode(bytes, CodePage::forSystem(m_state.settings.JapaneseSystem));
+    return text + decoder.finish();
 }
 
 void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPicture& picture)
@@ -130,7 +137,7 @@ void BarcodeServerHandler::received(ServerConnection* c)
     if (it == m_slots.end())
         return;
     const std::shared_ptr<Slot> slot = it.value();
-    const QString text = slot->decoder.decode(bytes);
+    const QString text = slot->decoder.decode(bytes, CodePage::forSystem(m_state.settings.JapaneseSystem));
     if (m_state.ReplyCapture == 1) {
         m_state.CapturedReplies += text;
         return;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/codepage.h"
 #include "image/netimagestream.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QStringDecoder>
 #include <memory>
 
 struct AppState;
@@ -52,12 +52,12 @@ signals:
 private:
     struct Slot {
         capture::NetImageReceiver receiver{capture::NetImageReceiver::Role::Server};
-        QStringDecoder decoder{QStringDecoder::System};
     };
     void opened(ServerConnection* c);
     void received(ServerConnection* c);
     void closed(ServerConnection* c);
     void savePicture(ServerConnection* c, const capture::NetPicture& picture);
+    QString resultText(const QByteArray& bytes) const;
 
     AppState& m_state;
     ServerHost& m_host;
@@ -82,7 +82,7 @@ public:
 
 private:
     struct Slot {
-        QStringDecoder decoder{QStringDecoder::System};
+        StreamDecoder decoder;   // a character split over two reads comes out whole
         QByteArray tail;
     };
     void received(ServerConnection* c);

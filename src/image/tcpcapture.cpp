@@ -1,12 +1,12 @@
 #include "image/tcpcapture.h"
 
 #include "app/appstate.h"
+#include "app/codepage.h"
 #include "image/serialcapture.h"
 #include "link/transmitpath.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTcpSocket>
 
 using capture::Outcome;
@@ -124,8 +124,10 @@ void TcpCapture::picture(const capture::NetPicture& p)
         end(Outcome::Complete, false);
         return;
     }
-    if (!p.result.isEmpty() && showResult)
-        showResult(QStringDecoder(QStringDecoder::System).decode(p.result));
+    if (!p.result.isEmpty() && showResult) {
+        StreamDecoder decoder;
+        showResult(decoder.decode(p.result, CodePage::forSystem(m_state.settings.JapaneseSystem)) + decoder.finish());
+    }
     if (!p.file.isEmpty()) {
         const capture::PictureHeader& h = p.header;
         m_state.CaptureBuffer = p.file;

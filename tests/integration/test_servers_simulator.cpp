@@ -485,3 +485,23 @@ TEST_F(ServerWindow, BarcodeTextGoesToCapturedRepliesWhileTheyAreCollected)
     EXPECT_EQ(reader.bytesAvailable(), 0);
     state.ReplyCapture = 0;
 }
+
+TEST_F(ServerWindow, BarcodeTextIsReadInTheSystemCodePageAcrossReads)
+{
+    state.settings.JapaneseSystem = 1;
+    state.settings.ServerInfoFlags = 0;   // the text alone, so the two reads join up
+    ASSERT_NO_FATAL_FAILURE(make());
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, barcodePort());
+    ASSERT_TRUE(reader.waitForConnected(3000));
+    // "日本" in CP932, its second character split over two reads.
+    reader.write("\x93\xfa\x96");
+    reader.flush();
+    EventPump::sleepMs(100);
+    reader.write("\x7b\r");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return list()->topLevelItemCount() == 1; }, 3000));
+    ASSERT_TRUE(EventPump::waitUntil(
+        [&] { return list()->topLevelItem(0)->data(1, Qt::UserRole).toString().endsWith(QString::fromUtf8("日本\r")); },
+        3000));
+    EXPECT_FALSE(list()->topLevelItem(0)->data(1, Qt::UserRole).toString().contains(QChar(0xFFFD)));
+}
