@@ -165,6 +165,8 @@ TEST_F(ServerWindow, BothBlockSizesAtOnceAndNoFolderLeavesNoFile)
     small.compat = true;
     small.firstSource = 20;
     NetReaders a(big), b(small);
+    // The end of any other transfer (a file send sets the abort flag) is no business of the servers.
+    state.TransferAbort = true;
     QString error;
     ASSERT_TRUE(b.start(&error));
     ASSERT_TRUE(run(a));
