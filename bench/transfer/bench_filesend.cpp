@@ -1,7 +1,8 @@
 // File sending against the standard tools that move the same bytes in the same run:
 //  - binary over a loopback TCP connection, against `socat -u FILE:… TCP:…`;
 //  - binary over a pseudo-terminal (RS-232C link), against `cat file > pty`;
-//  - a command file over TCP, against its own pacing floor (100 ms per 4 KB of text).
+//  - a command file over TCP, against its own pacing floor (100 ms per 4 KB of text);
+//  - how long Cancel takes to end a running send.
 // Every peer is on 127.0.0.1 or a pseudo-terminal made here.
 
 #include "app/appstate.h"
@@ -9,6 +10,7 @@
 #include "mainwindow/frmterm.h"
 #include "mainwindow/transmitrow.h"
 #include "transfer/filesending.h"
+#include "transfer/transferservice.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -317,8 +319,47 @@ void TextOverTcpAgainstPacingFloor(benchmark::State& st)
     st.counters["over_floor_pct"] = (ours / (pauseMs / 1000.0) - 1) * 100;
 }
 
+// From Cancel to the send's end, in the middle of a 100 ms network pause or a run of writes.
+void CancelLatency(benchmark::State& st)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 400000; ++i)
+        text += "CMD" + QByteArray::number(i) + "\r\n";
+    Files files;
+    const QString path = files.write("long.s", text);
+    double worst = 0;
+    for (auto _ : st) {
+        Sink a(1LL << 40);   // never satisfied: the send is cancelled
+        AppState state;
+        state.settings.JapaneseSystem = 0;
+        state.settings.InterfaceKind = 3;
+        state.settings.TcpRemoteAddress = "127.0.0.1";
+        state.settings.UdpRemoteAddress = "127.0.0.1";
+        state.settings.TcpRemotePort = a.port();
+        frmTerm w(state);
+        EventPump::waitUntil([&] { return state.TcpConnected; }, 3000);
+        std::optional<filesend::Outcome> outcome;
+        QEventLoop loop;
+        w.fileSending().sendTextFile(path, 2, false, [&](filesend::Outcome o) {
+            outcome = o;
+            loop.quit();
+        });
+        Clock::time_point pressed;
+        QTimer::singleShot(250 + 37 * int(st.iterations()), &loop, [&] {
+            pressed = Clock::now();
+            w.transfers().cancel();
+        });
+        loop.exec();
+        const double s = Seconds(Clock::now() - pressed);
+        worst = std::max(worst, s);
+        st.SetIterationTime(s);
+    }
+    st.counters["worst_ms"] = worst * 1000;
+}
+
 } // namespace
 
+BENCHMARK(CancelLatency)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BinaryOverTcp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BinaryOverPty)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextOverTcpAgainstPacingFloor)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
