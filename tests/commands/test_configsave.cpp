@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "commands/configsave.h"
+#include "tempfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,8 +57,8 @@ void Write(const QString& path, const QByteArray& bytes)
 }
 
 struct SaveFixture : ::testing::Test {
-    QTemporaryDir dir;
-    QByteArray oldTmp = qgetenv("TMPDIR");
+    // The private work folder goes under this test's own folder.
+    ScopedEnvFolder dir{"TMPDIR"};
     AppState state;
     FakeSaveHost host;
     std::unique_ptr<ConfigSave> save;
@@ -65,8 +66,6 @@ struct SaveFixture : ::testing::Test {
 
     void SetUp() override
     {
-        // The private work folder goes under this test's own folder.
-        qputenv("TMPDIR", dir.path().toUtf8());
         state.settings.InterfaceKind = 3;
         state.settings.JapaneseSystem = 0;
         save = std::make_unique<ConfigSave>(host, state, state.settings);
@@ -77,14 +76,6 @@ struct SaveFixture : ::testing::Test {
         fast.maxReplyChars = 64 * 1024;
         fast.converterMs = 3000;
         save->setLimits(fast);
-    }
-    void TearDown() override
-    {
-        save.reset();
-        if (oldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp);
     }
     void run(const QString& target)
     {

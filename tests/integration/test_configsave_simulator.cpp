@@ -8,6 +8,7 @@
 #include "mainwindow/frmterm.h"
 #include "mainwindow/transmitrow.h"
 #include "readersimulator.h"
+#include "tempfolder.h"
 #include "transfer/filesending.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,7 @@ QByteArray ReadAll(const QString& path)
 // The real window saving a simulated reader's configuration over loopback TCP, with the real
 // converter, into files under this test's own folder.
 struct SaveAgainstSimulator : ::testing::Test {
-    QTemporaryDir dir;
-    QByteArray oldTmp = qgetenv("TMPDIR");
+    ScopedEnvFolder dir{"TMPDIR"};
     ReaderSimulator sim;
     AppState state;
     std::unique_ptr<frmTerm> w;
@@ -40,7 +40,6 @@ struct SaveAgainstSimulator : ::testing::Test {
 
     void SetUp() override
     {
-        qputenv("TMPDIR", dir.path().toUtf8());
         ASSERT_TRUE(sim.listenTcp(0));
         state.settings.JapaneseSystem = 0;
         state.settings.InterfaceKind = 3;
@@ -50,14 +49,6 @@ struct SaveAgainstSimulator : ::testing::Test {
         w = std::make_unique<frmTerm>(state);
         ASSERT_TRUE(EventPump::waitUntil([&] { return sim.tcpClientCount() == 1 && state.TcpConnected; }, 3000));
         w->configSave().setConverterPath(QStringLiteral(VELTRIM_PROGRAM_DIR "/Statwright"));
-    }
-    void TearDown() override
-    {
-        w.reset();
-        if (oldTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp);
     }
     void saveTo(const QString& target)
     {

@@ -1,4 +1,5 @@
 #include "children.h"
+#include "tempfolder.h"
 
 #include "app/appstate.h"
 #include "commands/configsave.h"
@@ -334,8 +335,7 @@ TEST_F(MacroInWindow, StopMacroStopsTheFileItStarted)
 
 TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
 {
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", dir.path().toUtf8());   // the dump's private folder goes under ours
+    const ScopedEnvFolder tmp{"TMPDIR"};   // the dump's private folder goes under a folder of ours
     ASSERT_NO_FATAL_FAILURE(openTcp());
     w->configSave().setConverterPath(QStringLiteral(VELTRIM_PROGRAM_DIR "/Statwright"));
     ASSERT_TRUE(run("SAVE \"conf.s\"\r\nSEND \"after\\r\"\r\n", 40000));
@@ -346,10 +346,6 @@ TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
     const QByteArray bytes = received();
     EXPECT_TRUE(bytes.startsWith("\r?ver\r"));
     EXPECT_TRUE(bytes.endsWith("\r?LAN\rafter\r"));
-    if (oldTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", oldTmp);
 }
 
 TEST_F(MacroInWindow, ProtocolAndSpeedOnAPseudoTerminal)

@@ -10,6 +10,7 @@
 #include "transfer/transferservice.h"
 
 #include "../link/ptypair.h"
+#include "tempfolder.h"
 
 #include <QAction>
 #include <QFile>
@@ -38,6 +39,8 @@ QByteArray AllByteValues(qsizetype size)
     return b;
 }
 
+struct TcpPeer;
+
 // The real window on loopback peers the test plays itself: a TCP listener, a UDP socket, a
 // pseudo-terminal or the serial test double. Nothing leaves 127.0.0.1.
 struct SendFixture : ::testing::Test {
@@ -64,6 +67,9 @@ struct SendFixture : ::testing::Test {
             w = std::make_unique<frmTerm>(state);
         }
     }
+
+    // The window on a TCP client link to `peer`, connected.
+    void openTcp(TcpPeer& peer);
 
     QString file(const QString& name, const QByteArray& content)
     {
@@ -126,6 +132,14 @@ struct TcpPeer {
     }
 };
 
+void SendFixture::openTcp(TcpPeer& peer)
+{
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemotePort = peer.server.serverPort();
+    makeWindow();
+    ASSERT_TRUE(peer.accept());
+}
+
 } // namespace
 
 TEST_F(SendFixture, TextLinesAreOneDatagramEachWithTheFramingPresets)
@@ -182,10 +196,7 @@ TEST_F(SendFixture, TcpAndPtyCarryTextAndBinaryFilesByteExact)
     const QByteArray binary = AllByteValues(300 * 1024 + 5);
 
     TcpPeer peer;
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemotePort = peer.server.serverPort();
-    makeWindow();
-    ASSERT_TRUE(peer.accept());
+    ASSERT_NO_FATAL_FAILURE(openTcp(peer));
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.TcpConnected; }, 3000));
     w->transmitRow().ApplyHeaderPreset(0);
     w->transmitRow().ApplyTerminatorPreset(0);
@@ -203,13 +214,11 @@ TEST_F(SendFixture, TcpAndPtyCarryTextAndBinaryFilesByteExact)
     w.reset();
     PtyPair pty;
     ASSERT_TRUE(pty.valid());
-    QTemporaryDir ports;
-    qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
-    QFile::link(pty.slavePath(), ports.filePath("COM9"));
+    const ScopedEnvFolder ports{"VELTRIM_PORTS_DIR"};
+    ports.addSymlink("COM9", pty.slavePath());
     state.settings.InterfaceKind = 0;
     state.settings.ComPortNumber = 9;
     makeWindow();
-    qunsetenv("VELTRIM_PORTS_DIR");
     ASSERT_EQ(state.LinkState, "OK");
     w->transmitRow().ApplyHeaderPreset(0);
     w->transmitRow().ApplyTerminatorPreset(0);
@@ -226,10 +235,7 @@ TEST_F(SendFixture, TcpAndPtyCarryTextAndBinaryFilesByteExact)
 TEST_F(SendFixture, CancelEndsTheSendAndUnlocksTheWindow)
 {
     TcpPeer peer;
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemotePort = peer.server.serverPort();
-    makeWindow();
-    ASSERT_TRUE(peer.accept());
+    ASSERT_NO_FATAL_FAILURE(openTcp(peer));
     QByteArray big;
     for (int i = 0; i < 2000; ++i)
         big += "COMMAND-LINE-" + QByteArray::number(i) + "\r\n";   // pauses every 4 KB
@@ -252,10 +258,7 @@ TEST_F(SendFixture, CancelEndsTheSendAndUnlocksTheWindow)
 TEST_F(SendFixture, ALinkLostMidFileEndsTheSendQuietly)
 {
     TcpPeer peer;
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemotePort = peer.server.serverPort();
-    makeWindow();
-    ASSERT_TRUE(peer.accept());
+    ASSERT_NO_FATAL_FAILURE(openTcp(peer));
     QByteArray big;
     for (int i = 0; i < 2000; ++i)
         big += "LINE-" + QByteArray::number(i) + "\r";
@@ -314,10 +317,7 @@ TEST_F(SendFixture, SerialWaitsForCtsAndTheOutputQueueAndPutsHandshakingBack)
 TEST_F(SendFixture, DropsCommandKeysAndDialogsReachTheRightSender)
 {
     TcpPeer peer;
-    state.settings.InterfaceKind = 3;
-    state.settings.TcpRemotePort = peer.server.serverPort();
-    makeWindow();
-    ASSERT_TRUE(peer.accept());
+    ASSERT_NO_FATAL_FAILURE(openTcp(peer));
     w->transmitRow().ApplyHeaderPreset(0);
     w->transmitRow().ApplyTerminatorPreset(3);   // [CR][LF]
 
