@@ -122,6 +122,13 @@ QString StreamDecoder::decode(const QByteArray& piece, const CodePage& page)
     return whole == n ? page.toText(bytes) : page.toText(bytes.left(whole));
 }
 
+QString StreamDecoder::decodeWhole(const QByteArray& bytes, const CodePage& page)
+{
+    StreamDecoder decoder;
+    const QString text = decoder.decode(bytes, page);
+    return text + decoder.finish();
+}
+
 QString StreamDecoder::finish()
 {
     if (m_held.isEmpty())

@@ -47,6 +47,8 @@ public:
     // did send it, so it is shown rather than lost.
     QString finish();
     QByteArray held() const { return m_held; }
+    // A piece that is a whole stream of its own (a datagram, a result text): decode + finish.
+    static QString decodeWhole(const QByteArray& bytes, const CodePage& page);
 
 private:
     QByteArray m_held;

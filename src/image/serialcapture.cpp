@@ -100,6 +100,18 @@ QString SerialCapture::MultiFileName(int32_t counter)
     return QStringLiteral("%1.BMP").arg(counter, 6, 10, QLatin1Char('0'));
 }
 
+QString SerialCapture::MultiFilePath(const QString& folder, int32_t counter)
+{
+    return counter > 999999 ? QDir(QDir::tempPath()).filePath(QStringLiteral("Veltrim-%1.BMP").arg(counter))
+                            : QDir(folder).filePath(MultiFileName(counter));
+}
+
+QString SerialCapture::CapturingStatus(bool multi, int32_t nextCounter)
+{
+    return multi ? QStringLiteral(" Capturing Image [%1]").arg(MultiFileName(nextCounter))
+                 : QStringLiteral(" Capturing Image");
+}
+
 // ---------------------------------------------------------------- plumbing
 
 void SerialCapture::after(int ms, std::function<void()> next)
@@ -151,10 +163,8 @@ bool SerialCapture::startCapture(const Request& request)
     SerialPort* port = m_host.capturePort(kind);
     if (!port || !port->isOpen())
         return false;
-    const QString status = request.multi
-        ? QStringLiteral(" Capturing Image [%1]").arg(MultiFileName(m_state.MultiCounter + 1))
-        : QStringLiteral(" Capturing Image");
-    std::optional<TransferService::Scope> scope = m_transfers.begin(status, 0);
+    std::optional<TransferService::Scope> scope =
+        m_transfers.begin(CapturingStatus(request.multi, m_state.MultiCounter + 1), 0);
     if (!scope || !scope->active())
         return false;
 
@@ -369,9 +379,7 @@ void SerialCapture::receiverFinished()
             QString folder = m_host.saveFolder();
             if (folder.isEmpty())
                 folder = QDir::tempPath();
-            const QString path = m_state.MultiCounter > 999999
-                ? QDir(QDir::tempPath()).filePath(QStringLiteral("Veltrim-%1.BMP").arg(m_state.MultiCounter))
-                : QDir(folder).filePath(MultiFileName(m_state.MultiCounter));
+            const QString path = MultiFilePath(folder, m_state.MultiCounter);
             m_host.multiPictureCounted();
             QFile::remove(path);
             m_host.saveMultiPicture(path);
@@ -474,7 +482,7 @@ void SerialCapture::nextMultiPicture()
     m_state.ImageSize = 0;
     m_refreshCountdown = m_request.sizeOption;
     if (m_savedPictures > 0) {
-        m_host.showCaptureStatus(QStringLiteral(" Capturing Image [%1]").arg(MultiFileName(m_state.MultiCounter + 1)));
+        m_host.showCaptureStatus(CapturingStatus(true, m_state.MultiCounter + 1));
         if (m_scope)
             m_scope->progress(0);
     }

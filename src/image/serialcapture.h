@@ -97,6 +97,11 @@ public:
     static int ReaderFrameNumber(const QString& frame);
     // "000001.BMP" for 1.
     static QString MultiFileName(int32_t counter);
+    // Where Multi picture `counter` is saved: in `folder` under its number, or in the temporary
+    // folder once the six digits have run out.
+    static QString MultiFilePath(const QString& folder, int32_t counter);
+    // The status text while a picture comes in; Multi names the file `nextCounter` goes to.
+    static QString CapturingStatus(bool multi, int32_t nextCounter);
 
 signals:
     // The capture has ended and the window is unlocked. Multi reports the last picture's

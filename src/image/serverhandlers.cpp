@@ -4,7 +4,6 @@
 #include "image/readerserver.h"
 #include "image/serialcapture.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace {
@@ -71,9 +70,7 @@ void ImageServerHandler::received(ServerConnection* c)
 
 QString ImageServerHandler::resultText(const QByteArray& bytes) const
 {
-    StreamDecoder decoder;
-    const QString text = decoder.decode(bytes, CodePage::forSystem(m_state.settings.JapaneseSystem));
-    return text + decoder.finish();
+    return StreamDecoder::decodeWhole(bytes, CodePage::forSystem(m_state.settings.JapaneseSystem));
 }
 
 void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPicture& picture)
@@ -82,9 +79,7 @@ void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPict
     const QString folder = m_host.saveFolder();
     if (!folder.isEmpty()) {
         m_state.MultiCounter += 1;
-        const QString path = m_state.MultiCounter > 999999
-            ? QDir(QDir::tempPath()).filePath(QStringLiteral("Veltrim-%1.BMP").arg(m_state.MultiCounter))
-            : QDir(folder).filePath(SerialCapture::MultiFileName(m_state.MultiCounter));
+        const QString path = SerialCapture::MultiFilePath(folder, m_state.MultiCounter);
         m_host.pictureCounted();
         WriteFile(path, picture.file);
         const QString text = path.left(path.size() - 3) + QStringLiteral("TXT");

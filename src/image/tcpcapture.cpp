@@ -32,10 +32,8 @@ bool TcpCapture::startCapture(const Request& request)
         return false;
     if (!request.multi && (request.viewer < 0 || request.viewer > 2))
         return false;
-    const QString status = request.multi
-        ? QStringLiteral(" Capturing Image [%1]").arg(SerialCapture::MultiFileName(m_state.MultiCounter + 1))
-        : QStringLiteral(" Capturing Image");
-    std::optional<TransferService::Scope> scope = m_transfers.begin(status, 0);
+    std::optional<TransferService::Scope> scope =
+        m_transfers.begin(SerialCapture::CapturingStatus(request.multi, m_state.MultiCounter + 1), 0);
     if (!scope || !scope->active())
         return false;
     m_scope.emplace(std::move(*scope));
@@ -125,8 +123,7 @@ void TcpCapture::picture(const capture::NetPicture& p)
         return;
     }
     if (!p.result.isEmpty() && showResult) {
-        StreamDecoder decoder;
-        showResult(decoder.decode(p.result, CodePage::forSystem(m_state.settings.JapaneseSystem)) + decoder.finish());
+        showResult(StreamDecoder::decodeWhole(p.result, CodePage::forSystem(m_state.settings.JapaneseSystem)));
     }
     if (!p.file.isEmpty()) {
         const capture::PictureHeader& h = p.header;
@@ -136,9 +133,7 @@ void TcpCapture::picture(const capture::NetPicture& p)
         QString folder = m_host.saveFolder();
         if (folder.isEmpty())
             folder = QDir::tempPath();
-        const QString path = m_state.MultiCounter > 999999
-            ? QDir(QDir::tempPath()).filePath(QStringLiteral("Veltrim-%1.BMP").arg(m_state.MultiCounter))
-            : QDir(folder).filePath(SerialCapture::MultiFileName(m_state.MultiCounter));
+        const QString path = SerialCapture::MultiFilePath(folder, m_state.MultiCounter);
         m_host.multiPictureCounted();
         QFile::remove(path);
         m_host.saveMultiPicture(path);
@@ -149,8 +144,7 @@ void TcpCapture::picture(const capture::NetPicture& p)
             m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         write({QStringLiteral("FIN")});
     }
-    m_host.showCaptureStatus(
-        QStringLiteral(" Capturing Image [%1]").arg(SerialCapture::MultiFileName(m_state.MultiCounter + 1)));
+    m_host.showCaptureStatus(SerialCapture::CapturingStatus(true, m_state.MultiCounter + 1));
     if (m_scope)
         m_scope->progress(0);
 }

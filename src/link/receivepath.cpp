@@ -145,10 +145,7 @@ void ReceivePath::onUdpReceived()
             continue;
         // A datagram is a whole reply, and replies to a discovery come from many readers, so
         // each one is a stream of its own.
-        StreamDecoder decoder;
-        const CodePage page = codePage();
-        QString text = decoder.decode(chunk, page);
-        text += decoder.finish();
+        QString text = StreamDecoder::decodeWhole(chunk, codePage());
         QHostAddress sender = d.senderAddress();
         if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
             bool ok = false;
