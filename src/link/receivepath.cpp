@@ -242,24 +242,3 @@ qint64 ReceivePath::pendingCount() const
     default: return 0;
     }
 }
-
-void ReceivePath::WaitRxQuiet()
-{
-    const int kind = m_state.settings.InterfaceKind;
-    if (kind == 5)
-        return;
-    const int step = kind == 0 ? 50 : 25;
-    const OperationHold hold(m_state);
-    auto pending = [this] { return pendingCount(); };
-    for (;;) {
-        bool quiet = true;
-        for (int i = 0; i < 6; ++i) {
-            EventPump::sleepMs(step);
-            if (pending() != 0)
-                quiet = false;
-            EventPump::pump();
-        }
-        if (quiet)
-            return;
-    }
-}

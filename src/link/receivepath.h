@@ -51,8 +51,6 @@ public:
 
     // Bytes waiting at the link's end that the receive handler has not taken yet.
     qint64 pendingCount() const;
-    // Waits until the current link has stopped delivering data.
-    void WaitRxQuiet();
 
     // Shared tail of every chunk: macro capture, reply capture or display.
     void deliverText(const QString& text);
