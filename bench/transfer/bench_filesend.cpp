@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -52,11 +53,60 @@ QByteArray Pattern(qint64 size)
     return b;
 }
 
-// A loopback listener that reads and discards until `expect` bytes came; the time the last
-// byte arrived is the end of the transfer.
-class Sink {
+// Reads and discards on a thread until `expect` bytes came; the time the last byte arrived is
+// the end of the transfer.
+class Drain {
 public:
-    explicit Sink(qint64 expect) : m_expect(expect)
+    explicit Drain(qint64 expect) : m_expect(expect) {}
+    virtual ~Drain() { stop(); }
+    bool done() const { return m_done; }
+    qint64 got() const { return m_got; }
+    Clock::time_point end() const { return m_end; }
+
+protected:
+    // `fd` comes from `open` on the thread; a socket's end of file ends the drain, a pty's
+    // does not (its master reads nothing until the workbench opens the slave).
+    void start(std::function<int()> open, bool endOnClose)
+    {
+        m_thread = std::thread([this, open = std::move(open), endOnClose] {
+            const int fd = open();
+            std::vector<char> buf(1 << 16);
+            qint64 got = 0;
+            while (fd >= 0 && got < m_expect && !m_stop) {
+                pollfd p {fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = ::read(fd, buf.data(), buf.size());
+                if (n <= 0 && endOnClose)
+                    break;
+                if (n > 0)
+                    got += n;
+            }
+            m_got = got;
+            m_end = Clock::now();
+            m_done = true;
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    qint64 m_expect;
+    std::thread m_thread;
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_done {false};
+    std::atomic<qint64> m_got {0};
+    Clock::time_point m_end;
+};
+
+// A loopback listener taking one connection.
+class Sink : public Drain {
+public:
+    explicit Sink(qint64 expect) : Drain(expect)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a {};
@@ -67,48 +117,28 @@ public:
         socklen_t len = sizeof a;
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
         m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] {
-            const int c = ::accept(m_listen, nullptr, nullptr);
-            std::vector<char> buf(1 << 16);
-            qint64 got = 0;
-            while (got < m_expect) {
-                const ssize_t n = ::read(c, buf.data(), buf.size());
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            m_got = got;
-            m_end = Clock::now();
-            m_done = true;
-            ::close(c);
-        });
+        start([this] { return m_connection = ::accept(m_listen, nullptr, nullptr); }, true);
     }
-    ~Sink()
+    ~Sink() override
     {
         ::shutdown(m_listen, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
+        stop();
+        if (m_connection >= 0)
+            ::close(m_connection);
         ::close(m_listen);
     }
     quint16 port() const { return m_port; }
-    bool done() const { return m_done; }
-    qint64 got() const { return m_got; }
-    Clock::time_point end() const { return m_end; }
 
 private:
-    qint64 m_expect;
     int m_listen = -1;
+    int m_connection = -1;
     quint16 m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_done {false};
-    std::atomic<qint64> m_got {0};
-    Clock::time_point m_end;
 };
 
-// A pseudo-terminal whose master end is drained by a thread until `expect` bytes came.
-class PtySink {
+// A pseudo-terminal whose master end is drained once `start()` is called.
+class PtySink : public Drain {
 public:
-    explicit PtySink(qint64 expect) : m_expect(expect)
+    explicit PtySink(qint64 expect) : Drain(expect)
     {
         int slave = -1;
         ::openpty(&m_master, &slave, nullptr, nullptr, nullptr);
@@ -121,44 +151,18 @@ public:
     }
     void start()
     {
-        m_thread = std::thread([this] {
-            std::vector<char> buf(1 << 16);
-            qint64 got = 0;
-            while (got < m_expect && !m_stop) {
-                pollfd p {m_master, POLLIN, 0};
-                if (::poll(&p, 1, 100) <= 0)
-                    continue;
-                const ssize_t n = ::read(m_master, buf.data(), buf.size());
-                if (n <= 0)
-                    continue;
-                got += n;
-            }
-            m_got = got;
-            m_end = Clock::now();
-            m_done = true;
-        });
+        Drain::start([this] { return m_master; }, false);
     }
-    ~PtySink()
+    ~PtySink() override
     {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        stop();
         ::close(m_master);
     }
     QString path() const { return m_path; }
-    bool done() const { return m_done; }
-    qint64 got() const { return m_got; }
-    Clock::time_point end() const { return m_end; }
 
 private:
-    qint64 m_expect;
     int m_master = -1;
     QString m_path;
-    std::thread m_thread;
-    std::atomic<bool> m_stop {false};
-    std::atomic<bool> m_done {false};
-    std::atomic<qint64> m_got {0};
-    Clock::time_point m_end;
 };
 
 struct Files {

@@ -100,7 +100,6 @@ void FileSending::send(bool text, const QString& given, int filterIndex, bool by
     m_scope.emplace(std::move(*scope));
     m_done = std::move(done);
     m_host.lockTransmitArea(true);
-    m_lockedTransmit = true;
 
     const int handshaking = m_link->handshaking();
     m_savedHandshaking = handshaking;
@@ -145,9 +144,7 @@ void FileSending::end(Outcome outcome)
     if (m_savedHandshaking >= 0 && m_link)
         m_link->setHandshaking(m_savedHandshaking);
     m_savedHandshaking = -1;
-    if (m_lockedTransmit)
-        m_host.lockTransmitArea(false);
-    m_lockedTransmit = false;
+    m_host.lockTransmitArea(false);
     m_job.reset();
     m_link.reset();
     m_file.reset();

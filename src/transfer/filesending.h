@@ -88,6 +88,5 @@ private:
     std::optional<TransferService::Scope> m_scope;
     Done m_done;
     int m_savedHandshaking = -1;
-    bool m_lockedTransmit = false;
     std::optional<filesend::Outcome> m_lastOutcome;
 };
