@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/codepage.h"
+#include "app/filehelpers.h"
 #include "app/programpaths.h"
 #include "commands/dispatcher.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,8 +176,7 @@ void ConfigSave::convert()
 
     const QByteArray dump =
         CodePage::forSystem(m_settings.JapaneseSystem).toBytes(DumpText(m_capture.CapturedReplies));
-    QSaveFile file(dumpPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(dump) != dump.size() || !file.commit())
+    if (!WriteFileBytes(dumpPath, dump))
         return end(Outcome::NotWritable, dumpPath);
 
     m_process = new QProcess(this);
@@ -200,17 +199,15 @@ void ConfigSave::converterEnded(int exitCode, QProcess::ExitStatus status)
     m_converterLimit.stop();
     if (status != QProcess::NormalExit || exitCode != 0)
         return end(Outcome::ConverterFailed, QStringLiteral("exit code %1").arg(exitCode));
-    QFile result(m_resultPath);
-    if (!result.open(QIODevice::ReadOnly))
+    // The converter writes at most 16 KB of commands; anything far larger is not its result.
+    const std::optional<QByteArray> commands = ReadRegularFile(m_resultPath, 16 * 1024 * 1024);
+    if (!commands)
         return end(Outcome::ConverterFailed, QStringLiteral("no result file"));
-    const QFileInfo resultInfo(m_resultPath);
     const QFileInfo targetInfo(m_target);
-    if (targetInfo.exists() && targetInfo.canonicalFilePath() == resultInfo.canonicalFilePath())
+    if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(m_resultPath).canonicalFilePath())
         return end(Outcome::Saved);
-    const QByteArray commands = result.readAll();
     // Written beside the target and renamed over it: the old file stays whole until then.
-    QSaveFile target(m_target);
-    if (!target.open(QIODevice::WriteOnly) || target.write(commands) != commands.size() || !target.commit())
+    if (!WriteFileBytes(m_target, *commands))
         return end(Outcome::NotWritable, m_target);
     end(Outcome::Saved);
 }

@@ -1,6 +1,7 @@
 #include "image/serverhandlers.h"
 
 #include "app/appstate.h"
+#include "app/filehelpers.h"
 #include "image/readerserver.h"
 #include "image/serialcapture.h"
 
@@ -11,13 +12,6 @@ namespace {
 QByteArray Framed(const AppState& s, const char* command)
 {
     return s.HeaderText + QByteArray(command) + s.TerminatorText;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile::remove(path);
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 } // namespace
@@ -81,11 +75,11 @@ void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPict
         m_state.MultiCounter += 1;
         const QString path = SerialCapture::MultiFilePath(folder, m_state.MultiCounter);
         m_host.pictureCounted();
-        WriteFile(path, picture.file);
+        WriteFileBytes(path, picture.file);
         const QString text = path.left(path.size() - 3) + QStringLiteral("TXT");
         QFile::remove(text);
         if (!picture.result.isEmpty())
-            WriteFile(text, picture.result);
+            WriteFileBytes(text, picture.result);
         emit pictureSaved(path);
     }
     m_host.showServerPicture(picture.file, picture.header);
