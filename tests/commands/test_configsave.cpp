@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "commands/configsave.h"
+#include "filecontent.h"
 #include "tempfolder.h"
 
 #include <QCoreApplication>
@@ -43,19 +44,6 @@ struct FakeSaveHost : ConfigSaveHost {
     void report(const QString& text) override { reports << text; }
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
 struct SaveFixture : ::testing::Test {
     // The private work folder goes under this test's own folder.
     ScopedEnvFolder dir{"TMPDIR"};
@@ -87,7 +75,7 @@ struct SaveFixture : ::testing::Test {
     QString script(const QString& name, const QByteArray& body)
     {
         const QString path = dir.filePath(name);
-        Write(path, "#!/bin/sh\n" + body);
+        WriteRaw(path, "#!/bin/sh\n" + body);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
@@ -145,7 +133,7 @@ TEST_F(SaveFixture, AsksTheTwentyQueriesAndWritesTheConvertersResult)
 TEST_F(SaveFixture, FailuresLeaveAnExistingTargetAloneAndSayWhy)
 {
     const QString target = dir.filePath("keep.S");
-    Write(target, "OLD=1\r\n");
+    WriteRaw(target, "OLD=1\r\n");
     host.onSend = [&](const QString& q) {
         if (q == "??")
             state.CapturedReplies += "GOOUT=0\r";
@@ -180,7 +168,7 @@ TEST_F(SaveFixture, FailuresLeaveAnExistingTargetAloneAndSayWhy)
         {"converter exits 3 after leaving an old result",
          [&] {
              // An old result of the same name must not be taken for this reader's.
-             Write(stale, "STALE=1\r\n");
+             WriteRaw(stale, "STALE=1\r\n");
              save->setConverterPath(script("fails", "exit 3\n"));
          },
          ConfigSave::Outcome::ConverterFailed, "exit code 3"},
@@ -238,7 +226,7 @@ TEST_F(SaveFixture, SavingOntoTheConvertersOwnResultCopiesNothing)
             state.CapturedReplies += "GOOUT=1\r";
     };
     const QString result = ConfigSave::workFolder() + "/Statwright.s";
-    Write(result, "");
+    WriteRaw(result, "");
     ASSERT_NO_FATAL_FAILURE(run(result));
     EXPECT_EQ(*outcome, ConfigSave::Outcome::Saved);
     EXPECT_EQ(ReadAll(result), "GOOUT=1\r\n");

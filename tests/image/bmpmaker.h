@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filecontent.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -53,16 +55,3 @@ inline QByteArray Make(int width, int height, int bits, bool topDown = false, in
 
 } // namespace BmpMaker
 
-// Whole files in and out, for comparing what was saved with what was received.
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-inline void WriteRaw(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}

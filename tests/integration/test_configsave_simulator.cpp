@@ -8,6 +8,7 @@
 #include "mainwindow/frmterm.h"
 #include "mainwindow/transmitrow.h"
 #include "readersimulator.h"
+#include "filecontent.h"
 #include "tempfolder.h"
 #include "transfer/filesending.h"
 
@@ -22,12 +23,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // The real window saving a simulated reader's configuration over loopback TCP, with the real
 // converter, into files under this test's own folder.
