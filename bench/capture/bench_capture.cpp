@@ -178,11 +178,10 @@ void BM_VeltrimCapture(benchmark::State& st)
         st.SkipWithError("port");
         return;
     }
-    SerialCapture capture(state, transfers, host);
+    StreamClaims claims(state.ImageTransferBusy);
+    SerialCapture capture(state, transfers, host, claims);
     QObject::connect(&host.port, &SerialPort::received, &capture, [&] {
-        if (state.ImageTransferBusy[0])
-            capture.onReceived(0);
-        else
+        if (!claims.deliverReadable(0))
             host.port.readAll();
     });
     for (auto _ : st) {

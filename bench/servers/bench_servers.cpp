@@ -10,7 +10,7 @@
 
 #include "app/appstate.h"
 #include "link/linkcontrol.h"
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/imagefolderlabel.h"
 #include "camera.h"

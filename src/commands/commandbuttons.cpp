@@ -1,6 +1,6 @@
 #include "commands/commandbuttons.h"
 
-#include "link/linkcontrol.h"
+#include "link/portinfo.h"
 
 #include <initializer_list>
 

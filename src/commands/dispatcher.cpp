@@ -3,20 +3,37 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "commands/commandbuttons.h"
-#include "transfer/transferservice.h"
+#include "link/linkreopen.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace {
 
-const QString kOk = QStringLiteral("OK");
+// A reader that has just switched its own speed may need a moment before the port opens.
+constexpr LinkReopen::Pacing kSpeedChangePacing{100, 100, 0};
 
 } // namespace
 
+class CommandDispatcher::ReopenAdapter : public ReopenTarget {
+public:
+    ReopenAdapter(AppState& state, DispatchHost& host) : m_state(state), m_host(host) {}
+    void closeLink() override { m_host.fncComm_Close(); }
+    void openLink() override { m_host.fncComm_Open(); }
+    bool linkUp() const override { return m_state.IsLinkUp(); }
+
+private:
+    AppState& m_state;
+    DispatchHost& m_host;
+};
+
 CommandDispatcher::CommandDispatcher(AppState& state, DispatchHost& host, CommandToolbarModel* buttons)
-    : m_state(state), m_host(host), m_buttons(buttons)
+    : m_state(state), m_host(host), m_buttons(buttons), m_reopenTarget(std::make_unique<ReopenAdapter>(state, host)),
+      m_reopen(std::make_unique<LinkReopen>(*m_reopenTarget))
 {
 }
+
+CommandDispatcher::~CommandDispatcher() = default;
 
 bool CommandDispatcher::isSpeedKey(const QString& key)
 {
@@ -49,8 +66,19 @@ bool CommandDispatcher::isInternalKey(const QString& key)
     return wrapped(QLatin1String("$$")) || wrapped(QLatin1String("###")) || key == QLatin1String("Setup_GetRet");
 }
 
-void CommandDispatcher::ClickCommandMenu(const QString& key)
+void CommandDispatcher::ClickCommandMenu(const QString& key) { ClickCommandMenu(key, {}); }
+
+void CommandDispatcher::ClickCommandMenu(const QString& key, Ended ended)
 {
+    // Every way out below that does not hand `ended` on calls it here.
+    struct EndNow {
+        Ended& ended;
+        ~EndNow()
+        {
+            if (ended)
+                std::exchange(ended, nullptr)();
+        }
+    } endNow{ended};
     if (key.isEmpty())
         return;
     // Buttons first, so a toggle already shows its next command while this one runs.
@@ -63,7 +91,7 @@ void CommandDispatcher::ClickCommandMenu(const QString& key)
         handler();
         return;
     }
-    if (runOwnKey(key))
+    if (runOwnKey(key, ended))
         return;
     if (isInternalKey(key)) {
         m_host.reportNotAvailable(key);
@@ -78,7 +106,7 @@ void CommandDispatcher::ClickCommandMenu(const QString& key)
         m_host.SendCommand(key);
 }
 
-bool CommandDispatcher::runOwnKey(const QString& key)
+bool CommandDispatcher::runOwnKey(const QString& key, Ended& ended)
 {
     if (key == QLatin1String("View Select")) {
         if (++m_viewCounter > 1)
@@ -92,7 +120,7 @@ bool CommandDispatcher::runOwnKey(const QString& key)
     } else if (key == QLatin1String("$$Version$$")) {
         showVersion();
     } else if (isSpeedKey(key)) {
-        changeSpeed(key);
+        changeSpeed(key, std::exchange(ended, nullptr));
     } else if (key == QLatin1String("SetupTest")) {
         startSetup();
         fncSetup2();
@@ -129,20 +157,17 @@ void CommandDispatcher::showVersion()
         m_host.Activate();
 }
 
-void CommandDispatcher::changeSpeed(const QString& speedKey)
+void CommandDispatcher::changeSpeed(const QString& speedKey, Ended ended)
 {
-    // The retries pump the event loop; the window must outlive them.
-    const OperationHold hold(m_state);
-    int attempts = m_state.LinkState == kOk ? 4 : 2;
-    m_host.fncComm_Close();
-    m_state.settings.SerialSettings = WithSpeed(m_state.settings.SerialSettings, speedKey);
-    // A reader that has just switched its own speed may need a moment before the port opens.
-    do {
-        --attempts;
-        EventPump::sleepMs(100);
-        m_host.fncComm_Open();
-    } while (attempts > 0 && m_state.LinkState != kOk);
+    const int attempts = m_state.LinkState == QLatin1String("OK") ? 4 : 2;
+    m_reopen->start([this, speedKey] { m_state.settings.SerialSettings = WithSpeed(m_state.settings.SerialSettings, speedKey); },
+                    attempts, kSpeedChangePacing, [ended = std::move(ended)](bool) {
+                        if (ended)
+                            ended();
+                    });
 }
+
+bool CommandDispatcher::speedChanging() const { return m_reopen->running(); }
 
 void CommandDispatcher::startSetup()
 {

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QTime>
 #include <functional>
+#include <memory>
 
 struct AppState;
 class CommandToolbarModel;
+class LinkReopen;
 
 // What the dispatcher asks of the main window: only what belongs to the window itself. Features
 // do not appear here; they register their keys with the dispatcher.
@@ -56,11 +58,16 @@ public:
 class CommandDispatcher {
 public:
     using Handler = std::function<void()>;
+    using Ended = std::function<void()>;
 
     // `buttons` may be null (no toolbars to keep in step).
     CommandDispatcher(AppState& state, DispatchHost& host, CommandToolbarModel* buttons = nullptr);
+    ~CommandDispatcher();
 
     void ClickCommandMenu(const QString& key);
+    // The same, and `ended` follows once the key's work is over: at once for most keys, after
+    // the link is open again for a speed key (a macro's SPEED goes on only then).
+    void ClickCommandMenu(const QString& key, Ended ended);
 
     // A feature takes over `key` ("$$ExecMacro$$", "###Send Text###" ...). Registering a key
     // twice replaces the handler.
@@ -81,8 +88,10 @@ public:
     void fncSetupCancel();
 
     // Closes the link, puts the speed of `speedKey` ("115200bps") into SerialSettings and
-    // reopens, a few times if needed.
-    void changeSpeed(const QString& speedKey);
+    // reopens on a timer: up to four opens from a link that was up, two from one that was down,
+    // 100 ms before each. `ended` follows when the link is up or the tries are used up.
+    void changeSpeed(const QString& speedKey, Ended ended = {});
+    bool speedChanging() const;
 
     static bool isSpeedKey(const QString& key);
     static QString StartTimeText(const QTime& time);
@@ -90,7 +99,7 @@ public:
     static QString WithSpeed(const QString& serialSettings, const QString& speedKey);
 
 private:
-    bool runOwnKey(const QString& key);
+    bool runOwnKey(const QString& key, Ended& ended);
     void startSetup();
     void showVersion();
 
@@ -99,5 +108,8 @@ private:
     CommandToolbarModel* m_buttons;
     QHash<QString, Handler> m_handlers;
     int m_viewCounter = 0;
+    class ReopenAdapter;
+    std::unique_ptr<ReopenAdapter> m_reopenTarget;
+    std::unique_ptr<LinkReopen> m_reopen;
 };
 

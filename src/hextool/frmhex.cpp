@@ -341,6 +341,18 @@ void frmHEX::keyPressEvent(QKeyEvent* e)
         QMainWindow::keyPressEvent(e);
 }
 
+void frmHEX::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    emit capturingChanged(IsCapturing());
+}
+
+void frmHEX::hideEvent(QHideEvent* e)
+{
+    QMainWindow::hideEvent(e);
+    emit capturingChanged(IsCapturing());
+}
+
 void frmHEX::closeEvent(QCloseEvent* e)
 {
     // A window manager close (there is no close box) ends like "##Close##".

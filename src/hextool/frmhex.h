@@ -86,10 +86,16 @@ public:
     std::array<QLabel*, HexCheck::kDumpRows> txtHex{};
     std::array<QLabel*, HexCheck::kDumpRows> txtAscii{};
 
+signals:
+    // The tool was shown or hidden: whether received chunks are now kept for it.
+    void capturingChanged(bool on);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void buildMenus();

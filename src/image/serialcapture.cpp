@@ -4,7 +4,7 @@
 #include "image/bitmapfile.h"
 #include "image/tcpcapture.h"
 #include "link/serialport.h"
-#include "link/transmitpath.h"
+#include "app/commandframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +24,9 @@ constexpr int kReader8N1 = 4;
 
 } // namespace
 
-SerialCapture::SerialCapture(AppState& state, TransferService& transfers, CaptureHost& host, QObject* parent)
-    : QObject(parent), m_state(state), m_transfers(transfers), m_host(host)
+SerialCapture::SerialCapture(AppState& state, TransferService& transfers, CaptureHost& host, StreamClaims& claims,
+                             QObject* parent)
+    : QObject(parent), m_state(state), m_transfers(transfers), m_host(host), m_claims(claims)
 {
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] {
@@ -41,13 +42,9 @@ SerialCapture::SerialCapture(AppState& state, TransferService& transfers, Captur
     connect(&m_transfers, &TransferService::cancelRequested, this, &SerialCapture::onCancel);
 }
 
-SerialCapture::~SerialCapture()
-{
-    // A window closed mid-capture (the close is normally refused) still hands the port back.
-    if (m_phase != Phase::Idle && m_port) {
-        m_state.ImageTransferBusy[size_t(m_kind)] = false;
-    }
-}
+// A window closed mid-capture (the close is normally refused) still hands the port back: the
+// claim is released with it.
+SerialCapture::~SerialCapture() = default;
 
 // ---------------------------------------------------------------- tables
 
@@ -126,8 +123,7 @@ void SerialCapture::writeFramed(const QStringList& commands)
         return;
     QByteArray bytes;
     for (const QString& c : commands)
-        bytes += m_state.HeaderText + c.toLatin1() + m_state.TerminatorText;
-    m_state.LastSendTime = TickCount();
+        bytes += FrameCommand(m_state, c.toLatin1());
     m_port->write(bytes);
 }
 
@@ -244,13 +240,8 @@ void SerialCapture::progress(bool force)
     }
 }
 
-void SerialCapture::onReceived(int endpoint)
+void SerialCapture::streamReadable(int endpoint)
 {
-    if (endpoint == 2) {
-        if (m_tcp)
-            m_tcp->onReceived();
-        return;
-    }
     SerialPort* port = m_host.capturePort(endpoint);
     if (!port)
         return;
@@ -263,7 +254,7 @@ void SerialCapture::onReceived(int endpoint)
         applyStep(m_packets->feed(bytes));
 }
 
-void SerialCapture::onOverrun(int endpoint)
+void SerialCapture::streamOverrun(int endpoint)
 {
     if (endpoint == m_kind && m_phase == Phase::Receiving && m_blocks) {
         m_blockTimer.stop();
@@ -331,7 +322,7 @@ void SerialCapture::startRs232c()
     m_port->setRts(false);
     m_port->close();
     m_port->setSettings(QStringLiteral("115200,N,8,1"));
-    m_state.ImageTransferBusy[kRs232c] = true;
+    m_claim = m_claims.claim(kRs232c, *this);
     if (m_portWasOpen)
         m_port->open(nullptr);
     m_port->discardInput();
@@ -423,7 +414,7 @@ void SerialCapture::rsCleanup()
                     m_port->setRts(false);
                     m_port->close();
                     m_port->setSettings(m_state.settings.SerialSettings);
-                    m_state.ImageTransferBusy[kRs232c] = false;
+                    m_claim.release();
                     if (open)
                         m_port->open(nullptr);
                     m_port->discardInput();
@@ -456,7 +447,7 @@ void SerialCapture::startUsb()
 {
     drain();
     m_port->setRts(false);
-    m_state.ImageTransferBusy[kUsb] = true;
+    m_claim = m_claims.claim(kUsb, *this);
     m_port->discardInput();
     m_port->setRts(true);
     m_phase = Phase::Receiving;
@@ -500,7 +491,7 @@ void SerialCapture::usbCleanup()
         after(m_timing.usbAfterMode, [this] {
             m_port->setRts(false);
             m_port->discardInput();
-            m_state.ImageTransferBusy[kUsb] = false;
+            m_claim.release();
             m_port->setRts(true);
             finishAll();
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/capturereceivers.h"
+#include "link/streamclaims.h"
 #include "transfer/transferservice.h"
 
 #include <QElapsedTimer>
@@ -43,8 +44,9 @@ public:
 // up, the speed switch and its undoing, the block or packet receiver, progress and Cancel
 // through the transfer service, and the hand-off to the picture stores and viewers. It runs
 // on timers and receive events and never waits in a loop, except for a short drain of the
-// port's output before a speed change.
-class SerialCapture : public QObject {
+// port's output before a speed change. While a picture comes in, it holds a claim on the port's
+// byte stream, so the receive path hands it every receive event instead of showing the bytes.
+class SerialCapture : public QObject, private StreamTaker {
     Q_OBJECT
 public:
     struct Request {
@@ -67,7 +69,8 @@ public:
         int drainLimit = 3000;      // longest a drain may take
     };
 
-    SerialCapture(AppState& state, TransferService& transfers, CaptureHost& host, QObject* parent = nullptr);
+    SerialCapture(AppState& state, TransferService& transfers, CaptureHost& host, StreamClaims& claims,
+                  QObject* parent = nullptr);
     ~SerialCapture() override;
 
     void setTiming(const Timing& t) { m_timing = t; }
@@ -79,10 +82,6 @@ public:
     bool running() const;
     // The capture over the TCP client link (kind 3), started through this same entry.
     void setNetworkCapture(TcpCapture* capture);
-
-    // The receive event of the port while the capture owns it, and its overrun report.
-    void onReceived(int endpoint);
-    void onOverrun(int endpoint);
 
     // Size command and Multi size command for a size option, and the progress refresh
     // interval in blocks (RS-232C) or packets (USB).
@@ -111,6 +110,10 @@ signals:
 private:
     enum class Phase { Idle, Setup, Receiving, Cleanup };
 
+    // The receive event of the claimed port, and its overrun report.
+    void streamReadable(int endpoint) override;
+    void streamOverrun(int endpoint) override;
+
     void after(int ms, std::function<void()> next);
     void writeFramed(const QStringList& commands);
     void drain();
@@ -132,6 +135,8 @@ private:
     AppState& m_state;
     TransferService& m_transfers;
     CaptureHost& m_host;
+    StreamClaims& m_claims;
+    ReceiveClaim m_claim;
     Timing m_timing;
 
     Request m_request;

@@ -1,20 +1,12 @@
 #include "image/serverhandlers.h"
 
 #include "app/appstate.h"
+#include "app/commandframe.h"
 #include "app/filehelpers.h"
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 #include "image/serialcapture.h"
 
 #include <QFile>
-
-namespace {
-
-QByteArray Framed(const AppState& s, const char* command)
-{
-    return s.HeaderText + QByteArray(command) + s.TerminatorText;
-}
-
-} // namespace
 
 ImageServerHandler::ImageServerHandler(AppState& state, ServerHost& host, QObject* parent)
     : QObject(parent), m_state(state), m_host(host)
@@ -84,7 +76,7 @@ void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPict
     }
     m_host.showServerPicture(picture.file, picture.header);
     if (m_host.finTx())
-        c->write(Framed(m_state, "FIN"));
+        c->write(FrameCommand(m_state, QByteArrayLiteral("FIN")));
 }
 
 BarcodeServerHandler::BarcodeServerHandler(AppState& state, ServerHost& host, QObject* parent)

@@ -3,7 +3,7 @@
 #include "app/appstate.h"
 #include "app/codepage.h"
 #include "image/serialcapture.h"
-#include "link/transmitpath.h"
+#include "app/commandframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +11,15 @@
 
 using capture::Outcome;
 
-TcpCapture::TcpCapture(AppState& state, TransferService& transfers, CaptureHost& host,
+namespace {
+// The TCP client link's byte stream among the main link's endpoints.
+constexpr int kTcpEndpoint = 2;
+} // namespace
+
+TcpCapture::TcpCapture(AppState& state, TransferService& transfers, CaptureHost& host, StreamClaims& claims,
                        std::function<QTcpSocket*()> socket, QObject* parent)
-    : QObject(parent), m_state(state), m_transfers(transfers), m_host(host), m_socketOf(std::move(socket))
+    : QObject(parent), m_state(state), m_transfers(transfers), m_host(host), m_claims(claims),
+      m_socketOf(std::move(socket))
 {
     m_gap.setSingleShot(true);
     m_gap.setInterval(kGapTimeoutMs);
@@ -48,7 +54,7 @@ bool TcpCapture::startCapture(const Request& request)
     m_state.TransferAbort = false;
     m_state.ImageSize = 0;
     m_state.ReceivedCount = 0;
-    m_state.ImageTransferBusy[2] = true;
+    m_claim = m_claims.claim(kTcpEndpoint, *this);
     if (!m_request.multi) {
         if (!m_state.MacroRunning)
             m_host.clearViewer(m_request.viewer);
@@ -65,12 +71,11 @@ void TcpCapture::write(const QStringList& commands)
         return;
     QByteArray bytes;
     for (const QString& c : commands)
-        bytes += m_state.HeaderText + c.toLatin1() + m_state.TerminatorText;
-    m_state.LastSendTime = TickCount();
+        bytes += FrameCommand(m_state, c.toLatin1());
     m_socket->write(bytes);
 }
 
-void TcpCapture::onReceived()
+void TcpCapture::streamReadable(int)
 {
     if (!m_socket)
         return;
@@ -183,7 +188,7 @@ void TcpCapture::end(Outcome outcome, bool sendCan)
         m_host.clearSizeLabel(m_request.viewer);
     m_receiver.reset();
     m_state.TransferAbort = true;
-    m_state.ImageTransferBusy[2] = false;
+    m_claim.release();
     if (m_scope) {
         m_scope->finish();
         m_scope.reset();

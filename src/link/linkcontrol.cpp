@@ -2,9 +2,9 @@
 
 #include "app/appstate.h"
 #include "app/eventpump.h"
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 #include "link/comports.h"
-#include "transfer/transferservice.h"
+#include "app/operationhold.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,30 +14,6 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUdpSocket>
-
-QString ParityName(QChar letter)
-{
-    switch (letter.toUpper().unicode()) {
-    case 'E': return QStringLiteral("Even");
-    case 'M': return QStringLiteral("Mark");
-    case 'N': return QStringLiteral("None");
-    case 'O': return QStringLiteral("Odd");
-    case 'S': return QStringLiteral("Space");
-    default: return QString();
-    }
-}
-
-void SplitSettingsForPanel(const QString& settings, PortInfo& info)
-{
-    const int L = static_cast<int>(settings.size());
-    const int k = settings.contains(u'.') ? 2 : 0;
-    auto charAt = [&](int pos1) { return (pos1 >= 1 && pos1 <= L) ? settings.mid(pos1 - 1, 1) : QString(); };
-    info.speed = settings.left(std::max(0, L - k - 6));
-    const QString parity = charAt(L - k - 4);
-    info.parity = parity.isEmpty() ? QString() : ParityName(parity[0]);
-    info.dataBits = charAt(L - k - 2);
-    info.stopBits = settings.right(std::min(L, k + 1));
-}
 
 QString NormaliseDottedAddress(const QString& host)
 {
@@ -243,7 +219,7 @@ void LinkControl::fncRS232_Open()
         port.setRts(false);
         port.close();
     }
-    m_state.ImageTransferBusy[RS232C] = false;
+    emit streamRestarting(RS232C);
     const int n = m_state.settings.ComPortNumber;
     if (openSerial(port, n, true, nullptr) && port.isOpen()) {
         port.setDtr(true);
@@ -288,7 +264,7 @@ void LinkControl::fncUSB_Open()
                 break;
         }
         tried = number;
-        m_state.ImageTransferBusy[USB] = false;
+        emit streamRestarting(USB);
         if (!openSerial(port, number, false, nullptr)) {
             if (!automatic)
                 break;
@@ -344,7 +320,7 @@ void LinkControl::fncTCPC_Open()
     }
     m_state.TcpConnected = false;
     m_state.TcpSendDone = true;
-    m_state.ImageTransferBusy[TCP] = false;
+    emit streamRestarting(TCP);
 
     m_tmrTCP.start(1500);
     if (IsPortNumber(tcpRemotePort))

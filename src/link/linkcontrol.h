@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/portinfo.h"
 #include "link/serialport.h"
 
 #include <QHostAddress>
@@ -15,23 +16,6 @@ class ReaderServer;
 class QTcpSocket;
 class QUdpSocket;
 struct AppState;
-
-// What the port information panel shows.
-struct PortInfo {
-    QString portName;       // "COM3", "TCP Client", "UDP Client", "TCP Server"
-    QString state;          // "Connect" / "Disconnect"
-    QString address;        // network kinds: host:port
-    QString speed, parity, dataBits, stopBits;
-    bool serialFramesVisible = false;
-    QString driverDate, driverDescriptor, driverVersion, hardwareId, provider;
-    bool cts = false, dsr = false, rts = false, dtr = false;
-};
-
-// Splits a serial settings text from its end, the way the port panel always has: this keeps
-// "1.5" stop bits intact and tolerates speeds of any length. Short or odd texts give empty
-// fields rather than reading outside the text.
-void SplitSettingsForPanel(const QString& settings, PortInfo& info);
-QString ParityName(QChar letter);
 
 // "192.168.001.010" is decimal with leading zeros, not octal.
 QString NormaliseDottedAddress(const QString& host);
@@ -137,6 +121,9 @@ signals:
     // The link's byte stream ends here (a close, or an open starting afresh): the receive
     // path shows what it still holds of an unfinished character.
     void heldByteReset();
+    // Endpoint 0 RS-232C, 1 USB or 2 TCP client is about to open afresh: whoever had claimed
+    // its bytes (a picture capture) loses them to the views again.
+    void streamRestarting(int endpoint);
     void linkOpened();
     void linkClosed();
     // New data on a link endpoint (the receive path connects these).

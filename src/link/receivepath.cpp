@@ -1,9 +1,10 @@
 #include "link/receivepath.h"
 
+#include "app/tickcount.h"
 #include "app/appstate.h"
 #include "app/codepage.h"
 #include "app/eventpump.h"
-#include "transfer/transferservice.h"
+#include "app/operationhold.h"
 #include "link/linkcontrol.h"
 #include "link/rxtext.h"
 #include "link/transmitpath.h"
@@ -13,8 +14,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-ReceivePath::ReceivePath(AppState& state, LinkControl& link, RxHooks hooks, QObject* parent)
-    : QObject(parent), m_state(state), m_link(link), m_hooks(std::move(hooks))
+ReceivePath::ReceivePath(AppState& state, LinkControl& link, QObject* parent)
+    : QObject(parent), m_state(state), m_link(link), m_claims(state.ImageTransferBusy)
 {
     for (SerialPort* p : {link.comRS232C(), link.comUSB()}) {
         connect(p, &SerialPort::received, this, [this, p] { onSerialReceived(p); });
@@ -23,6 +24,8 @@ ReceivePath::ReceivePath(AppState& state, LinkControl& link, RxHooks hooks, QObj
     connect(&link, &LinkControl::tcpReadyRead, this, &ReceivePath::onTcpReceived);
     connect(&link, &LinkControl::udpReadyRead, this, &ReceivePath::onUdpReceived);
     connect(&link, &LinkControl::heldByteReset, this, &ReceivePath::endStreams);
+    // An endpoint opened afresh belongs to the views again, whoever claimed it before.
+    connect(&link, &LinkControl::streamRestarting, this, [this](int endpoint) { m_claims.revoke(endpoint); });
 }
 
 CodePage ReceivePath::codePage() const
@@ -42,21 +45,19 @@ void ReceivePath::endStreams()
 
 void ReceivePath::captureHex(const QByteArray& bytes)
 {
-    if (!bytes.isEmpty() && m_hooks.hexToolVisible && m_hooks.hexToolVisible())
+    if (!bytes.isEmpty() && m_hexCapture)
         m_state.HexCaptureStream.append(bytes);
 }
 
 void ReceivePath::showLastReceive()
 {
-    if (m_hooks.showLastReceive)
-        m_hooks.showLastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    emit lastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void ReceivePath::stampResponse()
 {
     m_state.LastReceiveTime = TickCount();
-    if (m_hooks.showResponseTime)
-        m_hooks.showResponseTime(m_state.LastReceiveTime - m_state.LastSendTime);
+    emit responseTime(m_state.LastReceiveTime - m_state.LastSendTime);
 }
 
 void ReceivePath::deliverText(const QString& text)
@@ -67,10 +68,7 @@ void ReceivePath::deliverText(const QString& text)
         m_state.CapturedReplies += text;
         return;
     }
-    if (m_hooks.showRtf)
-        m_hooks.showRtf(text);
-    if (m_hooks.showTxt)
-        m_hooks.showTxt(text);
+    emit textReceived(text);
 }
 
 void ReceivePath::handleText(int endpoint, const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck)
@@ -96,13 +94,9 @@ void ReceivePath::onSerialReceived(SerialPort* port)
         return;
     showLastReceive();
     const int endpoint = port == m_link.comUSB() ? LinkControl::USB : LinkControl::RS232C;
-    if (m_state.ImageTransferBusy[endpoint]) {
-        if (m_hooks.imageReceive)
-            m_hooks.imageReceive(endpoint);
+    if (m_claims.deliverReadable(endpoint))
         return;
-    }
-    if (m_hooks.startRxTimer)
-        m_hooks.startRxTimer();
+    emit chunkArrived();
     if (port->inBufferCount() == 0)
         return;
     const QByteArray chunk = port->readAll();
@@ -116,13 +110,9 @@ void ReceivePath::onSerialReceived(SerialPort* port)
 void ReceivePath::onTcpReceived()
 {
     QTcpSocket* tcp = m_link.wsTCP();
-    if (m_state.ImageTransferBusy[LinkControl::TCP]) {
-        if (m_hooks.imageReceive)
-            m_hooks.imageReceive(LinkControl::TCP);
+    if (m_claims.deliverReadable(LinkControl::TCP))
         return;
-    }
-    if (m_hooks.startRxTimer)
-        m_hooks.startRxTimer();
+    emit chunkArrived();
     const QByteArray chunk = tcp->readAll();
     stampResponse();
     captureHex(chunk);
@@ -135,8 +125,7 @@ void ReceivePath::onUdpReceived()
 {
     QUdpSocket* udp = m_link.wsUDP();
     while (udp->hasPendingDatagrams()) {
-        if (m_hooks.showLastReceive)
-            m_hooks.showLastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        showLastReceive();
         const QNetworkDatagram d = udp->receiveDatagram();
         const QByteArray chunk = d.data();
         stampResponse();
@@ -156,8 +145,7 @@ void ReceivePath::onUdpReceived()
         // Discovery queries also collect every reply and fill the reader list.
         if (m_state.ReplyCapture == 2 || m_state.ReplyCapture == 3) {
             m_state.CapturedReplies += text;
-            if (m_hooks.readerListReply)
-                m_hooks.readerListReply(m_state.ReplyCapture, sender.toString(), text);
+            emit readerListReply(m_state.ReplyCapture, sender.toString(), text);
         }
         deliverText(text);
     }
@@ -167,11 +155,10 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
 {
     const bool isUsb = port == m_link.comUSB();
     const int endpoint = isUsb ? LinkControl::USB : LinkControl::RS232C;
-    const bool imageBusy = m_state.ImageTransferBusy[endpoint];
-    const bool stopOnError = m_hooks.rxErrStop && m_hooks.rxErrStop();
+    const bool imageBusy = m_claims.claimed(endpoint);
+    const bool stopOnError = m_stopOnLineError;
     auto closeLink = [&] {
-        if (m_hooks.beep)
-            m_hooks.beep();
+        emit beepRequested();
         port->discardInput();
         port->close();
         if (isUsb) m_link.fncUSB_Close(); else m_link.fncRS232_Close();
@@ -181,18 +168,17 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
     switch (e) {
     case SerialPort::Event::CtsChanged:
     case SerialPort::Event::DsrChanged:
-        if (m_hooks.lineChanged)
-            m_hooks.lineChanged(port, e);
+        emit lineChanged(port, e);
         return;
     case SerialPort::Event::Break: {
         // The pause before reopening pumps events; the window must outlive it.
         const OperationHold hold(m_state);
         port->close();
-        if (stopOnError && m_hooks.setTransmitText)
-            m_hooks.setTransmitText(QStringLiteral("detect BREAK signal"));
+        if (stopOnError)
+            emit transmitNotice(QStringLiteral("detect BREAK signal"));
         EventPump::sleepMs(250);
-        if (stopOnError && m_hooks.setTransmitText)
-            m_hooks.setTransmitText(QString());
+        if (stopOnError)
+            emit transmitNotice(QString());
         // The link may have been closed or switched meanwhile; then the port stays shut. A port
         // that will not open again takes the link down with it, as a failed open does.
         if (m_link.currentSerial() == port && m_state.LinkState != QLatin1String("NG") && !port->open(nullptr)) {
@@ -205,14 +191,13 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
     case SerialPort::Event::RxOver:
     case SerialPort::Event::RxParity:
         if (!isUsb && e == SerialPort::Event::Overrun && !imageBusy) {
-            if (m_hooks.setTransmitText)
-                m_hooks.setTransmitText(QString::fromUtf8("オーバーラン エラーが発生しました。"));
+            emit transmitNotice(QString::fromUtf8("オーバーラン エラーが発生しました。"));
             port->discardInput();
         }
         if (isUsb && e == SerialPort::Event::Overrun && imageBusy)
             port->write(QByteArray(1, '\x15'));
-        if (!isUsb && e == SerialPort::Event::Overrun && imageBusy && m_hooks.imageOverrun)
-            m_hooks.imageOverrun(endpoint);
+        if (!isUsb && e == SerialPort::Event::Overrun && imageBusy)
+            m_claims.deliverOverrun(endpoint);
         if (stopOnError && !imageBusy)
             closeLink();
         return;
@@ -220,8 +205,7 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
     case SerialPort::Event::Dcb:
         if (isUsb) {
             const OperationHold hold(m_state);
-            if (m_hooks.beep)
-                m_hooks.beep();
+            emit beepRequested();
             port->discardInput();
             port->close();
             EventPump::sleepMs(500);

@@ -3,6 +3,7 @@
 #include "app/codepage.h"
 #include "link/rxtext.h"
 #include "link/serialport.h"
+#include "link/streamclaims.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -14,35 +15,21 @@
 struct AppState;
 class LinkControl;
 
-// What the receive path hands on to the window. Unset hooks are simply skipped.
-struct RxHooks {
-    std::function<void(const QString&)> showRtf;          // control-code view
-    std::function<void(const QString&)> showTxt;          // plain view (+ log)
-    std::function<void()> startRxTimer;                   // tmrRx, 150 ms
-    std::function<bool()> hexToolVisible;
-    std::function<void(qint64 ms)> showResponseTime;      // lblDispTime
-    std::function<void(const QString&)> showLastReceive;  // lblDebug
-    // Picture transfer owns the endpoint (0 RS-232C, 1 USB, 2 TCP): the bytes are theirs.
-    std::function<void(int endpoint)> imageReceive;
-    // An overrun on the endpoint while a picture transfer owns it: the block is asked again.
-    std::function<void(int endpoint)> imageOverrun;
-    // UDP discovery replies (ReplyCapture 2 and 3): sender and text.
-    std::function<void(int mode, const QString& ip, const QString& text)> readerListReply;
-    // Serial line states for the lamps and the link icon.
-    std::function<void(SerialPort* port, SerialPort::Event e)> lineChanged;
-    // "RxErr Stop" check box and the transmit box message.
-    std::function<bool()> rxErrStop;
-    std::function<void(const QString&)> setTransmitText;
-    std::function<void()> beep;
-};
-
 // Everything the reader sends on the main link arrives here: each link's bytes become text as
 // one stream, so a double-byte character split between chunks shows whole; the ACK protocol is
 // answered, captures are fed and the text is shown.
 class ReceivePath : public QObject {
     Q_OBJECT
 public:
-    ReceivePath(AppState& state, LinkControl& link, RxHooks hooks, QObject* parent = nullptr);
+    ReceivePath(AppState& state, LinkControl& link, QObject* parent = nullptr);
+
+    // Who takes an endpoint's bytes instead of the views (a picture capture).
+    StreamClaims& claims() { return m_claims; }
+
+    // The hex tool is open: every received chunk is also kept for it.
+    void setHexCapture(bool on) { m_hexCapture = on; }
+    // "RxErr Stop": a line error closes the link.
+    void setStopOnLineError(bool on) { m_stopOnLineError = on; }
 
     void onSerialReceived(SerialPort* port);
     void onTcpReceived();
@@ -55,6 +42,24 @@ public:
     // Shared tail of every chunk: macro capture, reply capture or display.
     void deliverText(const QString& text);
 
+signals:
+    // Text for the views (and the log): both the control-code and the plain view show it.
+    void textReceived(const QString& text);
+    // Any chunk arrived on a serial or TCP endpoint that nobody claims (tmrRx restarts).
+    void chunkArrived();
+    // Milliseconds from the last send to this reply.
+    void responseTime(qint64 ms);
+    // "最終受信時間HH:mm:ss" for the debug label.
+    void lastReceive(const QString& text);
+    // CTS or DSR of a serial port changed.
+    void lineChanged(SerialPort* port, SerialPort::Event e);
+    // A UDP reply while a discovery query collects them (mode = ReplyCapture 2 or 3).
+    void readerListReply(int mode, const QString& ip, const QString& text);
+    // A line-error notice for the transmit box (empty: clear it again).
+    void transmitNotice(const QString& text);
+    // A line error closed the link.
+    void beepRequested();
+
 private:
     void handleText(int endpoint, const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck);
     // The link's stream has ended (closed or opened afresh): what it still holds is shown.
@@ -66,7 +71,9 @@ private:
 
     AppState& m_state;
     LinkControl& m_link;
-    RxHooks m_hooks;
+    StreamClaims m_claims;
+    bool m_hexCapture = false;
+    bool m_stopOnLineError = false;
     // Per endpoint (RS-232C, USB, TCP client): the unfinished character and terminator.
     struct Stream {
         StreamDecoder text;

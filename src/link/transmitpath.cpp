@@ -2,20 +2,14 @@
 
 #include "app/appstate.h"
 #include "app/codepage.h"
+#include "app/commandframe.h"
 #include "app/eventpump.h"
-#include "transfer/transferservice.h"
+#include "app/operationhold.h"
 #include "link/linkcontrol.h"
 
-#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QTcpSocket>
 #include <QUdpSocket>
-
-qint64 TickCount()
-{
-    static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
-    return clock.elapsed() & 0x7FFFFFFF;
-}
 
 namespace {
 
@@ -86,8 +80,7 @@ void TransmitPath::SendRaw(const QString& text) { write(toAnsi(text), true); }
 
 void TransmitPath::SendFramed(const QString& text)
 {
-    m_state.LastSendTime = TickCount();
-    write(m_state.HeaderText + toAnsi(text) + m_state.TerminatorText, true);
+    write(FrameCommand(m_state, toAnsi(text)), true);
 }
 
 void TransmitPath::SendCommand(const QString& text)

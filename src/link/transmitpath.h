@@ -37,5 +37,3 @@ private:
     std::function<void(const QString&)> m_echo;
 };
 
-// Milliseconds since an arbitrary start, as a 32-bit tick count.
-qint64 TickCount();

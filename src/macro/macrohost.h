@@ -28,8 +28,9 @@ public:
     // --- the link and the views
     // Shows `text` unchanged in both receive views, then writes it raw to the link.
     virtual void writeEchoed(const QString& text) = 0;
-    // A command key through the dispatcher, as a menu would pass it (SPEED).
-    virtual void dispatch(const QString& key) = 0;
+    // A command key through the dispatcher, as a menu would pass it (SPEED); `done` follows when
+    // the key's work is over (a speed key: once the link is open again, or could not be).
+    virtual void dispatch(const QString& key, Completion done) = 0;
     // A command key through the dispatcher with replies collected silently rather than shown
     // and a plain command framed without echo (NSEND).
     virtual void dispatchQuietly(const QString& key) = 0;

@@ -635,7 +635,7 @@ void MacroInterpreter::doNSend(const QString& args)
 
 void MacroInterpreter::doSpeed(const QString& args)
 {
-    m_host.dispatch(QString::number(LeadingNumber(args), 'g', 15) + QStringLiteral("bps"));
+    m_host.dispatch(QString::number(LeadingNumber(args), 'g', 15) + QStringLiteral("bps"), suspendOnHost());
 }
 
 // ---------------------------------------------------------------- messages and time

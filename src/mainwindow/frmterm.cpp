@@ -727,8 +727,9 @@ void frmTerm::registerKeys()
 void frmTerm::wireCapture()
 {
     m_captureHost = std::make_unique<CaptureWindowHost>(m_state, *m_link, *picImage, *lblDir, *picImageCount, *statusBar());
-    m_capture = new SerialCapture(m_state, *m_transfers, *m_captureHost, this);
-    auto* tcp = new TcpCapture(m_state, *m_transfers, *m_captureHost, [this] { return m_link->wsTCP(); }, this);
+    m_capture = new SerialCapture(m_state, *m_transfers, *m_captureHost, m_rx->claims(), this);
+    auto* tcp = new TcpCapture(m_state, *m_transfers, *m_captureHost, m_rx->claims(), [this] { return m_link->wsTCP(); },
+                               this);
     tcp->showResult = [this](const QString& text) { m_views->showBoth(text); };
     m_capture->setNetworkCapture(tcp);
     picImage->CurrentSizeOption = [this] { return picBitmap->sizeOption(); };
@@ -829,35 +830,28 @@ void frmTerm::wireLink()
         return *r;
     });
 
-    RxHooks hooks;
-    hooks.showRtf = [this](const QString& t) { m_views->ShowRtfData(t); };
-    hooks.showTxt = [this](const QString& t) { m_views->ShowTxtData(t); };
-    hooks.startRxTimer = [this] { tmrRx.start(); };
-    hooks.hexToolVisible = [this] { return hexTool->IsCapturing(); };
-    hooks.showResponseTime = [this](qint64 ms) { picComInfo->showResponseTime(ms); };
-    hooks.showLastReceive = [this](const QString& t) { lblDebug->setText(t); };
-    hooks.lineChanged = [this](SerialPort* port, SerialPort::Event) {
+    m_rx = new ReceivePath(m_state, *m_link, this);
+    connect(m_rx, &ReceivePath::textReceived, this, [this](const QString& t) {
+        m_views->ShowRtfData(t);
+        m_views->ShowTxtData(t);
+    });
+    connect(m_rx, &ReceivePath::chunkArrived, this, [this] { tmrRx.start(); });
+    connect(m_rx, &ReceivePath::responseTime, picComInfo, &PortInfoPanel::showResponseTime);
+    connect(m_rx, &ReceivePath::lastReceive, lblDebug, &QLabel::setText);
+    connect(m_rx, &ReceivePath::lineChanged, this, [this](SerialPort* port, SerialPort::Event) {
         if (port != m_link->currentSerial())
             return;
         picLine0->showInputs(port->dsr(), port->cts());
         const int hs = port->handshaking();
         setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? 2 : 1);
-    };
-    hooks.imageReceive = [this](int endpoint) {
-        if (m_capture)
-            m_capture->onReceived(endpoint);
-    };
-    hooks.imageOverrun = [this](int endpoint) {
-        if (m_capture)
-            m_capture->onOverrun(endpoint);
-    };
-    hooks.rxErrStop = [this] { return picChar->errStopChecked(); };
-    hooks.setTransmitText = [this](const QString& t) { m_transmit->setText(t); };
-    hooks.beep = [] { QApplication::beep(); };
-    hooks.readerListReply = [this](int mode, const QString& ip, const QString& t) {
-        picProduct->applyReply(mode, ip, t);
-    };
-    m_rx = new ReceivePath(m_state, *m_link, std::move(hooks), this);
+    });
+    connect(m_rx, &ReceivePath::transmitNotice, m_transmit, &TransmitRow::setText);
+    connect(m_rx, &ReceivePath::beepRequested, this, [] { QApplication::beep(); });
+    connect(m_rx, &ReceivePath::readerListReply, picProduct, &ProvisioningPanel::applyReply);
+    m_rx->setStopOnLineError(picChar->errStopChecked());
+    connect(picChar, &ControlCharPanel::errStopToggled, m_rx, &ReceivePath::setStopOnLineError);
+    m_rx->setHexCapture(hexTool->IsCapturing());
+    connect(hexTool, &frmHEX::capturingChanged, m_rx, &ReceivePath::setHexCapture);
 }
 
 void frmTerm::applyStartState()

@@ -5,7 +5,7 @@
 #include "link/linkcontrol.h"
 #include "macro/macrohost.h"
 #include "mainwindow/keyrouter.h"
-#include "mainwindow/droprouter.h"
+#include "app/droprouter.h"
 #include "settingseditor/frmsetting.h"
 
 #include <QMainWindow>

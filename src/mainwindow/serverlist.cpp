@@ -4,7 +4,7 @@
 #include "image/bitmapfile.h"
 #include "image/imagearea.h"
 #include "image/imagebar.h"
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 #include "mainwindow/imagecounter.h"
 #include "mainwindow/imagefolderlabel.h"
 #include "mainwindow/widgetevents.h"

@@ -2,10 +2,12 @@
 
 #include "commands/configsave.h"
 
+#include "app/tickcount.h"
 #include "app/appstate.h"
 #include "app/programpaths.h"
 #include "commands/dispatcher.h"
 #include "image/picturestore.h"
+#include "link/linkreopen.h"
 #include "link/transmitpath.h"
 #include "mainwindow/logfile.h"
 #include "mainwindow/macrobar.h"
@@ -21,11 +23,22 @@
 
 namespace {
 
-// Closing the link and waiting before reopening gives a reader time to follow the new frame.
-constexpr int kReopenDelayMs = 500;
-constexpr int kOpenCheckMs = 200;
+// Closing the link and waiting before reopening gives a reader time to follow the new frame;
+// each open is given a moment before it counts as failed.
+constexpr LinkReopen::Pacing kFrameChangePacing{500, 0, 200};
 
 } // namespace
+
+class WindowMacroHost::ReopenAdapter : public ReopenTarget {
+public:
+    explicit ReopenAdapter(Parts& parts) : m_parts(parts) {}
+    void closeLink() override { m_parts.window.fncComm_Close(); }
+    void openLink() override { m_parts.window.fncComm_Open(); }
+    bool linkUp() const override { return m_parts.state.IsLinkUp(); }
+
+private:
+    Parts& m_parts;
+};
 
 WindowMacroHost::Prompts WindowMacroHost::standardPrompts(QWidget* parent, const QString& title)
 {
@@ -54,7 +67,8 @@ WindowMacroHost::Prompts WindowMacroHost::standardPrompts(QWidget* parent, const
 }
 
 WindowMacroHost::WindowMacroHost(Parts parts, Prompts prompts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts)), m_prompts(std::move(prompts)), m_interp(m_parts.state, *this)
+    : QObject(parent), m_parts(std::move(parts)), m_prompts(std::move(prompts)), m_interp(m_parts.state, *this),
+      m_reopenTarget(std::make_unique<ReopenAdapter>(m_parts)), m_reopen(std::make_unique<LinkReopen>(*m_reopenTarget))
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_interp.onTimer(); });
@@ -127,7 +141,10 @@ void WindowMacroHost::StopMacro()
 
 void WindowMacroHost::writeEchoed(const QString& text) { m_parts.tx.fncTx(text); }
 
-void WindowMacroHost::dispatch(const QString& key) { m_parts.dispatcher.ClickCommandMenu(key); }
+void WindowMacroHost::dispatch(const QString& key, Completion done)
+{
+    m_parts.dispatcher.ClickCommandMenu(key, [done = std::move(done)] { done(MacroOutcome::done()); });
+}
 
 void WindowMacroHost::dispatchQuietly(const QString& key)
 {
@@ -218,23 +235,10 @@ QString WindowMacroHost::serialSettings() const { return m_parts.state.settings.
 void WindowMacroHost::reopenWithSettings(const QString& settings, Completion done)
 {
     const int attempts = m_parts.state.IsLinkUp() ? 10 : 2;
-    m_parts.window.fncComm_Close();
-    QTimer::singleShot(kReopenDelayMs, this, [this, settings, attempts, done = std::move(done)]() mutable {
-        m_parts.state.settings.SerialSettings = settings;
-        tryOpen(attempts, std::move(done));
-    });
-}
-
-void WindowMacroHost::tryOpen(int attemptsLeft, Completion done)
-{
-    m_parts.window.fncComm_Open();
-    QTimer::singleShot(kOpenCheckMs, this, [this, attemptsLeft, done = std::move(done)]() mutable {
-        if (m_parts.state.IsLinkUp() || attemptsLeft <= 1) {
-            done(m_parts.state.IsLinkUp() ? MacroOutcome::done() : MacroOutcome::failed(QStringLiteral("link not open")));
-            return;
-        }
-        tryOpen(attemptsLeft - 1, std::move(done));
-    });
+    m_reopen->start([this, settings] { m_parts.state.settings.SerialSettings = settings; }, attempts, kFrameChangePacing,
+                    [done = std::move(done)](bool up) {
+                        done(up ? MacroOutcome::done() : MacroOutcome::failed(QStringLiteral("link not open")));
+                    });
 }
 
 // ---------------------------------------------------------------- the user and time

@@ -8,12 +8,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 struct AppState;
 class CommandDispatcher;
 class DispatchHost;
 class ConfigSave;
 class FileSending;
+class LinkReopen;
 class LogFile;
 class MacroBar;
 class PictureStore;
@@ -92,7 +94,7 @@ public:
 
     // MacroHost
     void writeEchoed(const QString& text) override;
-    void dispatch(const QString& key) override;
+    void dispatch(const QString& key, Completion done) override;
     void dispatchQuietly(const QString& key) override;
     void showText(const QString& text) override;
     void clearTransmitBox() override;
@@ -116,7 +118,6 @@ public:
 
 private:
     void notAvailable(const QString& what, Completion& done);
-    void tryOpen(int attemptsLeft, Completion done);
     QString programFolder() const;
     CodePage codePage() const;
 
@@ -124,6 +125,9 @@ private:
     Prompts m_prompts;
     MacroInterpreter m_interp;
     QTimer m_timer;
+    class ReopenAdapter;
+    std::unique_ptr<ReopenAdapter> m_reopenTarget;
+    std::unique_ptr<LinkReopen> m_reopen;
     bool m_busyBracket = false;
     bool m_locked = false;
 };

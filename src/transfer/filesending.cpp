@@ -2,7 +2,7 @@
 
 #include "app/appstate.h"
 #include "commands/dispatcher.h"
-#include "mainwindow/droprouter.h"
+#include "app/droprouter.h"
 #include "transfer/filesendjob.h"
 #include "transfer/sendlink.h"
 

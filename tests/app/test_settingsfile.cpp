@@ -1,6 +1,6 @@
 #include "app/appstate.h"
 #include "app/programsettings.h"
-#include "app/startup.h"
+#include "program/startup.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Which files the start-up reads as settings, and which names the command line gives it.
 #include "app/appstate.h"
 #include "app/programsettings.h"
-#include "app/startup.h"
+#include "program/startup.h"
 
 #include <QDir>
 #include <QFile>

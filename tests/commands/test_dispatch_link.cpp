@@ -5,7 +5,7 @@
 
 #include "commands/commandtoolbars.h"
 #include "commands/dispatcher.h"
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 #include "link/linkcontrol.h"
 #include "link/transmitpath.h"
 

@@ -5,6 +5,7 @@
 #include "mainwindow/readerlist.h"
 
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,8 +171,14 @@ TEST_F(DispatchFixture, SpeedKeyRewritesOnlyTheSpeedAndReopens)
         state.settings.SerialSettings = c.before;
         state.LinkState = QStringLiteral("OK");
         host.calls.clear();
-        dispatcher.ClickCommandMenu(QString::fromLatin1(c.key));
+        bool ended = false;
+        dispatcher.ClickCommandMenu(QString::fromLatin1(c.key), [&] { ended = true; });
+        // The link is closed and the new speed is in at once; the open follows on a timer.
         EXPECT_EQ(state.settings.SerialSettings, c.after);
+        EXPECT_EQ(host.calls, QStringList{"fncComm_Close"});
+        EXPECT_FALSE(ended);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+        EXPECT_FALSE(dispatcher.speedChanging());
         EXPECT_EQ(host.calls, (QStringList{"fncComm_Close", QStringLiteral("fncComm_Open ") + c.after}));
     }
 }
@@ -193,7 +200,9 @@ TEST_F(DispatchFixture, SpeedChangeTriesFourTimesFromAnOpenLinkAndTwiceFromAClos
         };
         state.LinkState = c.linkBefore;
         state.settings.SerialSettings = "9600,N,8,1";
-        dispatcher.ClickCommandMenu(QStringLiteral("19200bps"));
+        bool ended = false;
+        dispatcher.ClickCommandMenu(QStringLiteral("19200bps"), [&] { ended = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
         EXPECT_EQ(opens, c.expectedOpens) << c.linkBefore;
         EXPECT_EQ(state.LinkState, c.linkAfter);
         EXPECT_EQ(state.settings.SerialSettings, "19200,N,8,1");   // kept even when the open failed

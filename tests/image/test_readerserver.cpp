@@ -1,5 +1,5 @@
 #include "app/eventpump.h"
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>

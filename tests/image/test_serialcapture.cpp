@@ -2,7 +2,7 @@
 
 #include "app/appstate.h"
 #include "capturebytes.h"
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 #include "transfer/transferservice.h"
 
 #include <QDir>
@@ -60,7 +60,8 @@ struct Fixture : ::testing::Test {
     AppState state;
     TransferService transfers{state};
     FakeHost host{state};
-    SerialCapture capture{state, transfers, host};
+    StreamClaims claims{state.ImageTransferBusy};
+    SerialCapture capture{state, transfers, host, claims};
     QList<Outcome> outcomes;
 
     void SetUp() override
@@ -74,7 +75,11 @@ struct Fixture : ::testing::Test {
         for (FakeSerialPort* p : {&host.rs, &host.usb}) {
             p->open();
             p->clearJournal();
-            QObject::connect(p, &SerialPort::received, [this, p] { capture.onReceived(p == &host.usb ? 1 : 0); });
+            // As the receive path does: a claimed port's bytes go to the capture, others are shown.
+            QObject::connect(p, &SerialPort::received, [this, p] {
+                if (!claims.deliverReadable(p == &host.usb ? 1 : 0))
+                    p->readAll();
+            });
         }
     }
 
@@ -210,7 +215,7 @@ TEST_F(Fixture, AnOverrunDuringTheTransferAsksForTheBlockAgain)
     host.rs.injectReceived(blocks[0]);
     host.rs.injectReceived(blocks[1].left(70));
     host.rs.takeWritten();
-    capture.onOverrun(0);
+    EXPECT_TRUE(claims.deliverOverrun(0));
     EXPECT_EQ(host.rs.takeWritten(), QByteArray(1, capture::kNak));
     for (int i = 1; i < blocks.size(); ++i)
         host.rs.injectReceived(blocks[i]);

@@ -4,7 +4,7 @@
 #include "app/eventpump.h"
 #include "image/imagearea.h"
 #include "image/imagebar.h"
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 #include "image/serialcapture.h"
 #include "image/tcpcapture.h"
 #include "image/serverhandlers.h"

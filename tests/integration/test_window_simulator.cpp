@@ -2,7 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/eventpump.h"
-#include "app/startup.h"
+#include "program/startup.h"
 #include "commands/commandbuttons.h"
 #include "commands/commandtoolbars.h"
 #include "hextool/hexcheck.h"
@@ -270,7 +270,8 @@ TEST_F(WindowAgainstSimulator, SpeedChangeReopensTheSerialLink)
     ASSERT_EQ(state.LinkState, "OK");
     w->ClickCommandMenu("115200bps");
     EXPECT_EQ(state.settings.SerialSettings, "115200,E,7,1");
-    EXPECT_EQ(state.LinkState, "OK");
+    // The link reopens on a timer; the window goes on meanwhile.
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "OK"; }, 5000));
     EXPECT_EQ(w->link().comRS232C()->settings(), "115200,E,7,1");
     EXPECT_TRUE(Child<QAction>(*w, "mnu115k")->isChecked());
     type("?ver");

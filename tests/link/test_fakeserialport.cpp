@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 
 namespace {
 

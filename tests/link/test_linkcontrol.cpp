@@ -1,7 +1,7 @@
 #include "fakelink.h"
 
 #include "app/eventpump.h"
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -2,7 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/eventpump.h"
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 #include "link/framing.h"
 #include "link/linkcontrol.h"
 #include "link/receivepath.h"
@@ -149,10 +149,11 @@ struct PathFixture : ::testing::Test, FakeLink {
     {
         state.settings.JapaneseSystem = 1;   // Shift-JIS, so the hold-back matters
         makeLink();
-        RxHooks hooks;
-        hooks.showTxt = [this](const QString& t) { plain += t; };
-        hooks.showRtf = [this](const QString& t) { control += t; };
-        rx = std::make_unique<ReceivePath>(state, *link, hooks);
+        rx = std::make_unique<ReceivePath>(state, *link);
+        QObject::connect(rx.get(), &ReceivePath::textReceived, [this](const QString& t) {
+            plain += t;
+            control += t;
+        });
         tx = std::make_unique<TransmitPath>(state, *link, [this](const QString& t) { plain += t; });
     }
 
@@ -277,11 +278,43 @@ TEST_F(PathFixture, AckProtocolAndReplyCapture)
     EXPECT_EQ(state.CapturedReplies, "V1.0\r");
     EXPECT_EQ(state.MacroReplies, "V1.0\r");
 
-    // While a picture transfer owns the port, bytes are not shown at all.
+    // While a picture transfer claims the port, bytes are not shown at all: they are its own.
     state.ReplyCapture = 0;
-    state.ImageTransferBusy[LinkControl::RS232C] = true;
-    rs->injectReceived("IMG\r");
-    EXPECT_TRUE(plain.isEmpty());
+    struct Taker : StreamTaker {
+        FakeSerialPort* port;
+        QByteArray taken;
+        int overruns = 0;
+        void streamReadable(int) override { taken += port->readAll(); }
+        void streamOverrun(int) override { ++overruns; }
+    } taker;
+    taker.port = rs;
+    {
+        ReceiveClaim claim = rx->claims().claim(LinkControl::RS232C, taker);
+        EXPECT_TRUE(state.ImageTransferBusy[LinkControl::RS232C]);
+        rs->injectReceived("IMG\r");
+        rs->raiseLineEvent(SerialPort::Event::Overrun);
+        EXPECT_TRUE(plain.isEmpty());
+        EXPECT_EQ(taker.taken, "IMG\r");
+        EXPECT_EQ(taker.overruns, 1);
+        EXPECT_TRUE(rs->isOpen());   // an overrun in a picture is the picture's business
+    }
+    // Every way out hands the stream back: here the claim's end of scope.
+    EXPECT_FALSE(state.ImageTransferBusy[LinkControl::RS232C]);
+    rs->injectReceived("TXT\r");
+    EXPECT_EQ(plain, "TXT\r");
+
+    // Opening the link afresh takes the stream back; the stale claim then releases nothing,
+    // not even a newer claim on the same port.
+    ReceiveClaim stale = rx->claims().claim(LinkControl::RS232C, taker);
+    link->fncRS232_Open();
+    EXPECT_FALSE(state.ImageTransferBusy[LinkControl::RS232C]);
+    EXPECT_FALSE(stale.held());
+    ReceiveClaim fresh = rx->claims().claim(LinkControl::RS232C, taker);
+    stale.release();
+    EXPECT_TRUE(fresh.held());
+    EXPECT_TRUE(state.ImageTransferBusy[LinkControl::RS232C]);
+    fresh = ReceiveClaim();
+    EXPECT_FALSE(state.ImageTransferBusy[LinkControl::RS232C]);
 }
 
 TEST_F(PathFixture, WritesFollowTheLinkKind)
@@ -423,11 +456,13 @@ TEST(SerialErrors, OverrunBreakAndDeviceErrorsFollowRxErrStop)
     bool stop = false;
     QString transmitBox;
     int beeps = 0;
-    RxHooks hooks;
-    hooks.rxErrStop = [&] { return stop; };
-    hooks.setTransmitText = [&](const QString& t) { transmitBox = t; };
-    hooks.beep = [&] { ++beeps; };
-    ReceivePath rx(state, link, hooks);
+    QStringList notices;
+    ReceivePath rx(state, link);
+    QObject::connect(&rx, &ReceivePath::transmitNotice, [&](const QString& t) {
+        transmitBox = t;
+        notices << t;
+    });
+    QObject::connect(&rx, &ReceivePath::beepRequested, [&] { ++beeps; });
 
     link.fncRS232_Open();
     rs->raiseLineEvent(SerialPort::Event::Overrun);
@@ -435,9 +470,12 @@ TEST(SerialErrors, OverrunBreakAndDeviceErrorsFollowRxErrStop)
     EXPECT_EQ(state.LinkState, "OK");   // without "RxErr Stop" the link stays
 
     stop = true;
+    rx.setStopOnLineError(stop);
+    notices.clear();
     rs->raiseLineEvent(SerialPort::Event::Break);
     EXPECT_TRUE(rs->isOpen());            // reopened after the pause
-    EXPECT_TRUE(transmitBox.isEmpty());   // "detect BREAK signal" shown, then cleared
+    EXPECT_EQ(notices, QStringList({"detect BREAK signal", ""}));   // shown, then cleared
+    EXPECT_TRUE(transmitBox.isEmpty());
     rs->raiseLineEvent(SerialPort::Event::RxParity);
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_TRUE(state.TransferAbort);

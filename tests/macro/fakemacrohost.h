@@ -121,7 +121,11 @@ struct FakeMacroHost : MacroHost {
         if (duringWrite)
             std::exchange(duringWrite, {})(text);
     }
-    void dispatch(const QString& key) override { calls << "key:" + key; }
+    void dispatch(const QString& key, Completion done) override
+    {
+        calls << "key:" + key;
+        done(MacroOutcome::done());
+    }
     void dispatchQuietly(const QString& key) override
     {
         calls << "quiet:" + key;

@@ -1,6 +1,7 @@
+#include "link/receivepath.h"
 #include "app/appstate.h"
 #include "app/eventpump.h"
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 #include "commands/commandtoolbars.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/logfile.h"
@@ -256,7 +257,10 @@ TEST_F(WindowFixture, FunctionKeysSendTheirCommands)
         EXPECT_EQ(Child<QLineEdit>(*w, "txtTxData")->text(), c.box);
     }
     // A picture transfer owning a port blocks the command keys.
-    w->state().ImageTransferBusy[LinkControl::RS232C] = true;
+    struct : StreamTaker {
+        void streamReadable(int) override {}
+    } picture;
+    const ReceiveClaim claim = w->receivePath().claims().claim(LinkControl::RS232C, picture);
     rs->takeWritten();
     QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F5);
     EXPECT_TRUE(rs->takeWritten().isEmpty());

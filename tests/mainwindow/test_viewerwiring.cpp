@@ -1,3 +1,4 @@
+#include "link/receivepath.h"
 #include "app/appstate.h"
 #include "children.h"
 #include "fakelink.h"
@@ -166,10 +167,13 @@ TEST_F(ViewerWiring, RightClickBesideTheViewersOpensTheViewMenu)
         QApplication::sendEvent(view, &e);
     };
     auto* viewMenu = Child<QMenu>(*w, "mnuView");
-    state.ImageTransferBusy[1] = true;
+    struct : StreamTaker {
+        void streamReadable(int) override {}
+    } picture;
+    ReceiveClaim claim = w->receivePath().claims().claim(1, picture);
     rightClick();
     EXPECT_FALSE(viewMenu->isVisible()) << "not while a picture transfer runs";
-    state.ImageTransferBusy[1] = false;
+    claim.release();
     rightClick();
     EXPECT_TRUE(viewMenu->isVisible());
     viewMenu->hide();

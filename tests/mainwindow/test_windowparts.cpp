@@ -3,7 +3,7 @@
 #include "app/appstate.h"
 #include "app/eventpump.h"
 #include "mainwindow/controlcharpanel.h"
-#include "mainwindow/droprouter.h"
+#include "app/droprouter.h"
 #include "mainwindow/functionkeys.h"
 #include "mainwindow/hexboxes.h"
 #include "mainwindow/keyrouter.h"

@@ -3,7 +3,7 @@
 #include "fakelinkview.h"
 
 #include "app/appstate.h"
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 #include "link/linkcontrol.h"
 
 #include <memory>

@@ -2,14 +2,14 @@
 
 #include "app/appstate.h"
 #include "app/eventpump.h"
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 #include "mainwindow/filesendhost.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/transmitrow.h"
 #include "transfer/filesending.h"
 #include "transfer/transferservice.h"
 
-#include "../link/ptypair.h"
+#include "ptypair.h"
 #include "tempfolder.h"
 
 #include <QAction>

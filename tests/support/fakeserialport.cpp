@@ -1,4 +1,4 @@
-#include "link/fakeserialport.h"
+#include "fakeserialport.h"
 
 bool FakeSerialPort::setSettings(const QString& settings)
 {

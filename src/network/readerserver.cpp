@@ -1,4 +1,4 @@
-#include "image/readerserver.h"
+#include "network/readerserver.h"
 
 #include <QNetworkProxy>
 #include <QTcpServer>

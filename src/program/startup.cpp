@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "program/startup.h"
 
 #include "app/appstate.h"
 #include "app/commandline.h"

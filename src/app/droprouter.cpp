@@ -1,4 +1,4 @@
-#include "mainwindow/droprouter.h"
+#include "app/droprouter.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 #include "app/appstate.h"
-#include "app/startup.h"
+#include "program/startup.h"
 
 #include "mainwindow/frmterm.h"
 

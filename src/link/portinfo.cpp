@@ -1,0 +1,27 @@
+#include "link/portinfo.h"
+
+#include <algorithm>
+
+QString ParityName(QChar letter)
+{
+    switch (letter.toUpper().unicode()) {
+    case 'E': return QStringLiteral("Even");
+    case 'M': return QStringLiteral("Mark");
+    case 'N': return QStringLiteral("None");
+    case 'O': return QStringLiteral("Odd");
+    case 'S': return QStringLiteral("Space");
+    default: return QString();
+    }
+}
+
+void SplitSettingsForPanel(const QString& settings, PortInfo& info)
+{
+    const int L = static_cast<int>(settings.size());
+    const int k = settings.contains(u'.') ? 2 : 0;
+    auto charAt = [&](int pos1) { return (pos1 >= 1 && pos1 <= L) ? settings.mid(pos1 - 1, 1) : QString(); };
+    info.speed = settings.left(std::max(0, L - k - 6));
+    const QString parity = charAt(L - k - 4);
+    info.parity = parity.isEmpty() ? QString() : ParityName(parity[0]);
+    info.dataBits = charAt(L - k - 2);
+    info.stopBits = settings.right(std::min(L, k + 1));
+}
