@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/linkkind.h"
 #include "app/programsettings.h"
 
 #include <QByteArray>
@@ -16,21 +17,6 @@ struct ImageGeometry {
     int32_t size = 0;
 };
 
-// The link kinds of `InterfaceKind`, under the numbers the settings file stores.
-enum class LinkKind : int32_t {
-    RS232C = 0,
-    USB = 1,
-    MultiTerminal = 2,
-    TcpClient = 3,
-    Udp = 4,
-    TcpServer = 5,
-};
-
-inline LinkKind KindOf(const ProgramSettings& s) { return static_cast<LinkKind>(s.InterfaceKind); }
-inline bool IsSerialKind(const ProgramSettings& s) { return s.InterfaceKind == 0 || s.InterfaceKind == 1; }
-// The TCP servers only receive: no reader command has anywhere to go.
-inline bool IsServerKind(const ProgramSettings& s) { return KindOf(s) == LinkKind::TcpServer; }
-
 // The flags and buffers through which event handlers and waiting loops talk to each other,
 // in groups so that each component can be handed only the group it works on. The field names
 // are the ones every part of the program already uses; `AppState` joins the groups, so code
@@ -38,33 +24,36 @@ inline bool IsServerKind(const ProgramSettings& s) { return KindOf(s) == LinkKin
 //
 // Who writes what is noted per field; anything else only reads.
 
-// The main link. Written by LinkControl (open/close) and ReceivePath (a lost link, times).
+// The main link. Written by LinkControl (open/close) and the window's start state.
 struct LinkFlags {
     // "OK" while the main link is up or being opened, "NG" while it is down; kept as text
     // because macros and other windows compare it as such.
     QString LinkState = QStringLiteral("NG");
     bool IsLinkUp() const { return LinkState != QLatin1String("NG"); }
 
-    bool TcpConnected = false;       // LinkControl
-    bool TcpSendDone = false;        // TransmitPath
+    bool TcpConnected = false;       // LinkControl (the socket's connect, an open, a close)
+    bool TcpSendDone = false;        // LinkControl (the socket's bytesWritten, an open, a close)
 
     // Framing bytes around every command written framed. Written by the transmit row.
     QByteArray HeaderText = QByteArray("\r");
     QByteArray TerminatorText = QByteArray("\r");
 
-    qint64 LastSendTime = 0;         // TransmitPath
+    qint64 LastSendTime = 0;         // FrameCommand, for every framed command
     qint64 LastReceiveTime = 0;      // ReceivePath
 };
 
-// Replies collected instead of shown. Written by whoever starts a capture (setup test, reader
-// search) and by ReceivePath, which appends.
+// Replies collected instead of shown. `ReplyCapture` is written by whoever starts a collection
+// (the configuration save, the macro host's NSEND, later the setup test and reader search);
+// ReceivePath and the barcode server append to `CapturedReplies`.
 struct ReplyCaptureState {
     int ReplyCapture = 0;            // 1 capture replies; 2 and 3 also fill the network reader list
     QString CapturedReplies;
 };
 
-// The macro interpreter's view of the window. Written by the interpreter; ReceivePath appends
-// replies, the window's key handling appends keys.
+// The macro interpreter's view of the window. `MacroRunning` is written by the interpreter and
+// by Stop Macro (the macro host); the file sending's Cancel and a failed capture still clear it
+// to stop a macro that waits on them. ReceivePath appends replies, the window's key handling
+// appends keys.
 struct MacroState {
     bool MacroRunning = false;
     bool MacroReplyCapture = false;
@@ -92,12 +81,15 @@ struct PictureStores {
     QByteArray HexCaptureStream;
 };
 
-// Long operations and their Cancel. `TransferAbort` is set by the Cancel button (through the
-// transfer service) and by link loss; the operation that runs reads and clears it.
+// Long operations and their Cancel. `TransferAbort` is cleared when a transfer begins (the
+// transfer service, the captures) and set by the Cancel button (through the transfer service),
+// by link loss and line errors (LinkControl, ReceivePath) and by the captures as they end; the
+// operation that runs reads it.
 struct TransferControl {
     bool TransferAbort = false;
     // A picture transfer owns the endpoint (0 RS-232C, 1 USB, 2 TCP): the received bytes are
-    // the capture's. Written by the captures; LinkControl clears it when the endpoint closes.
+    // the capture's. Written only by StreamClaims, as the mirror of the claims on the receive
+    // path: a capture claims and releases, a link opening the endpoint afresh revokes.
     std::array<bool, 3> ImageTransferBusy{};
     bool anyImageTransferBusy() const { return ImageTransferBusy[0] || ImageTransferBusy[1] || ImageTransferBusy[2]; }
     // Operations that pump the event loop and are still on the stack (`OperationHold`).

@@ -1,5 +1,7 @@
 #include "commands/commandbuttons.h"
 
+#include "app/linkkind.h"
+
 #include "link/portinfo.h"
 
 #include <initializer_list>
@@ -496,7 +498,7 @@ QString CommandToolbarModel::preprocessMenuClick(int toolbar, int button, int in
             } else if (b.key.startsWith(QLatin1String("COMFROM="))) {
                 b.key = k;
                 b.tip = itemText;
-                const bool network = interfaceKind == 3 || interfaceKind == 4 || interfaceKind == 5;
+                const bool network = IsNetworkKind(static_cast<LinkKind>(interfaceKind));
                 b.image = index + (network ? CommandImage::ComFromNet : CommandImage::ComFromSerial);
             }
         }
@@ -507,13 +509,15 @@ QString CommandToolbarModel::preprocessMenuClick(int toolbar, int button, int in
 
 void CommandToolbarModel::applyLinkState(int interfaceKind, const QString& serialSettings)
 {
+    const LinkKind kind = static_cast<LinkKind>(interfaceKind);
+    const bool rs232c = kind == LinkKind::RS232C;
     int linkImage = CommandImage::LinkRs232c;
-    switch (interfaceKind) {
-    case 1: linkImage = CommandImage::LinkUsb; break;
-    case 2: linkImage = CommandImage::LinkMulti; break;
-    case 3:
-    case 5: linkImage = CommandImage::LinkTcp; break;
-    case 4: linkImage = CommandImage::LinkUdp; break;
+    switch (kind) {
+    case LinkKind::USB: linkImage = CommandImage::LinkUsb; break;
+    case LinkKind::MultiTerminal: linkImage = CommandImage::LinkMulti; break;
+    case LinkKind::TcpClient:
+    case LinkKind::TcpServer: linkImage = CommandImage::LinkTcp; break;
+    case LinkKind::Udp: linkImage = CommandImage::LinkUdp; break;
     default: break;
     }
     PortInfo fields;
@@ -531,21 +535,21 @@ void CommandToolbarModel::applyLinkState(int interfaceKind, const QString& seria
                     b.tip = currentSpeed;
                 }
                 b.key = b.tip;
-                b.enabled = interfaceKind == 0;
+                b.enabled = rs232c;
             } else if (kSetupKeys.contains(b.key)) {
                 // Setup tests need the USB or network reader; on RS-232C the button syncs.
-                if (interfaceKind == 0) {
+                if (rs232c) {
                     b.key = QStringLiteral("g");
                     b.tip = QStringLiteral("Sync on");
                     b.image = CommandImage::SyncOn;
                 }
             } else if (b.key == QLatin1String("SetupCancel")) {
-                if (interfaceKind == 0)
+                if (rs232c)
                     b.enabled = false;
             }
             for (CommandMenuItem& m : b.menu)
                 if (kSetupKeys.contains(m.key))
-                    m.enabled = interfaceKind != 0;
+                    m.enabled = !rs232c;
         }
     }
     notify();
@@ -553,7 +557,7 @@ void CommandToolbarModel::applyLinkState(int interfaceKind, const QString& seria
 
 void CommandToolbarModel::setComFromTexts(int interfaceKind)
 {
-    const bool network = interfaceKind == 3 || interfaceKind == 4 || interfaceKind == 5;
+    const bool network = IsNetworkKind(static_cast<LinkKind>(interfaceKind));
     const Menu& texts = network ? kComFromNetMenu : kComFromUsbMenu;
     for (CommandButton& b : m_bars[1]) {
         if (!b.key.startsWith(QLatin1String("COMFROM=")))

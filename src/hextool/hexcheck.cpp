@@ -168,12 +168,12 @@ void AppendLog(const QString& path, const QByteArray& line)
 
 } // namespace HexCheck
 
-QByteArray fncBUpdate(const AppState& state)
+QByteArray fncBUpdate(const PictureStores& state)
 {
     return state.HexCaptureStream;
 }
 
-void fncBClear(AppState& state)
+void fncBClear(PictureStores& state)
 {
     state.HexCaptureStream.clear();
 }

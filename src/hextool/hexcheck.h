@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-struct AppState;
+struct PictureStores;
 
 // The block checks a reader can append to its messages, and the bookkeeping of the hex tool
 // around them. Nothing here needs a widget, so the window only mirrors these fields.
@@ -66,9 +66,9 @@ void AppendLog(const QString& path, const QByteArray& line);
 
 // The main window's two operations on its capture stream, as the hex tool uses them.
 // Copies the whole stream (the stream itself stays as it is).
-QByteArray fncBUpdate(const AppState& state);
+QByteArray fncBUpdate(const PictureStores& state);
 // Empties the stream.
-void fncBClear(AppState& state);
+void fncBClear(PictureStores& state);
 
 // State of the hex tool: the copied bytes, the check mode, counters and the result fields.
 class HexChecker {

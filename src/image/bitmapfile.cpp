@@ -35,7 +35,7 @@ QImage BytesToPicture(const QByteArray& bytes)
     return QImage::fromData(bytes);
 }
 
-void ResetPictureStores(AppState& state)
+void ResetPictureStores(PictureStores& state)
 {
     state.CaptureBuffer = QByteArray(1, '\0');
     for (QByteArray& b : state.ImageBytes)

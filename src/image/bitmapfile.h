@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-struct AppState;
+struct PictureStores;
 
 // The few BMP header fields the program reads. Pictures are never re-encoded: these only
 // label and size what is kept byte for byte.
@@ -28,4 +28,4 @@ BmpFields ReadBmpFields(QByteArrayView bytes);
 QImage BytesToPicture(const QByteArray& bytes);
 
 // Every store at least one byte long, as at program start.
-void ResetPictureStores(AppState& state);
+void ResetPictureStores(PictureStores& state);

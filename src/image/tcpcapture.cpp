@@ -31,7 +31,7 @@ TcpCapture::~TcpCapture() = default;
 
 bool TcpCapture::startCapture(const Request& request)
 {
-    if (m_running || !m_state.IsLinkUp() || m_state.settings.InterfaceKind != 3)
+    if (m_running || !m_state.IsLinkUp() || KindOf(m_state.settings) != LinkKind::TcpClient)
         return false;
     QTcpSocket* socket = m_socketOf ? m_socketOf() : nullptr;
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)

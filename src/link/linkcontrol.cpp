@@ -67,7 +67,7 @@ LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<Serial
     connect(m_tcp, &QTcpSocket::readyRead, this, &LinkControl::tcpReadyRead);
     connect(m_udp, &QUdpSocket::readyRead, this, &LinkControl::udpReadyRead);
     connect(m_tcp, &QTcpSocket::disconnected, this, [this] {
-        if (!m_closingTcp && m_state.settings.InterfaceKind == 3 && m_state.IsLinkUp())
+        if (!m_closingTcp && KindOf(m_state.settings) == LinkKind::TcpClient && m_state.IsLinkUp())
             fncTCPC_Close();
     });
     connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { onSocketError(true); });
@@ -118,9 +118,9 @@ bool LinkControl::anyImageTransferBusy() const
 
 SerialPort* LinkControl::currentSerial() const
 {
-    switch (m_state.settings.InterfaceKind) {
-    case 0: return m_rs232c.get();
-    case 1: return m_usb.get();
+    switch (KindOf(m_state.settings)) {
+    case LinkKind::RS232C: return m_rs232c.get();
+    case LinkKind::USB: return m_usb.get();
     default: return nullptr;
     }
 }
@@ -135,12 +135,12 @@ void LinkControl::fncComm_Open()
 {
     // Opening waits for the port finder and the reader's lines while pumping events.
     const OperationHold hold(m_state);
-    switch (m_state.settings.InterfaceKind) {
-    case 5: fncTCPS_Open(); break;
-    case 4: fncUDP_Open(); break;
-    case 3: fncTCPC_Open(); break;
-    case 1: fncUSB_Open(); break;
-    case 2: break;  // the multi-terminal window owns the readers meanwhile
+    switch (KindOf(m_state.settings)) {
+    case LinkKind::TcpServer: fncTCPS_Open(); break;
+    case LinkKind::Udp: fncUDP_Open(); break;
+    case LinkKind::TcpClient: fncTCPC_Open(); break;
+    case LinkKind::USB: fncUSB_Open(); break;
+    case LinkKind::MultiTerminal: break;  // the multi-terminal window owns the readers meanwhile
     default: fncRS232_Open(); break;
     }
 }
@@ -149,12 +149,12 @@ void LinkControl::fncComm_Close()
 {
     // Closing TCP waits for the output to drain while pumping events.
     const OperationHold hold(m_state);
-    switch (m_state.settings.InterfaceKind) {
-    case 5: fncTCPS_Close(); break;
-    case 4: fncUDP_Close(); break;
-    case 3: fncTCPC_Close(); break;
-    case 1: fncUSB_Close(); break;
-    case 2: break;
+    switch (KindOf(m_state.settings)) {
+    case LinkKind::TcpServer: fncTCPS_Close(); break;
+    case LinkKind::Udp: fncUDP_Close(); break;
+    case LinkKind::TcpClient: fncTCPC_Close(); break;
+    case LinkKind::USB: fncUSB_Close(); break;
+    case LinkKind::MultiTerminal: break;
     default: fncRS232_Close(); break;
     }
 }
@@ -175,7 +175,7 @@ void LinkControl::commonSteps(int kind)
 void LinkControl::ShowLinkState(int state, const QString& text)
 {
     m_state.LinkState = state != 0 ? QStringLiteral("OK") : QStringLiteral("NG");
-    m_view.setLinkPictures(state == 0 ? 0 : state == 1 ? 1 : -1);
+    m_view.setLinkPictures(state == 0 ? LinkPicture::Down : state == 1 ? LinkPicture::Up : LinkPicture::Opening);
     if (!text.isEmpty())
         m_view.setLinkTooltip(text);
     if (state == 0)
@@ -273,7 +273,7 @@ void LinkControl::fncUSB_Open()
         }
         // The reader raises DSR once its USB side is ready.
         EventPump::waitUntil([&] { return port.dsr(); }, 1500, 10);
-        if (port.dsr() || m_state.settings.InterfaceKind == 0) {
+        if (port.dsr() || KindOf(m_state.settings) == LinkKind::RS232C) {
             port.setRts(true);
             port.setDtr(true);
             if (port.isOpen()) {
@@ -506,7 +506,7 @@ void LinkControl::ShowPortInfo(int kind)
         const SerialPort& port = kind == 1 ? *m_usb : *m_rs232c;
         const int hs = port.handshaking();
         if (port.isOpen() && !port.cts() && (hs == 2 || hs == 3))
-            m_view.setLinkPictures(2);
+            m_view.setLinkPictures(LinkPicture::CtsLow);
     }
     m_view.showPortInfo(info);
 }

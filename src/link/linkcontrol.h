@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/linkkind.h"
 #include "link/portinfo.h"
 #include "link/serialport.h"
 
@@ -29,7 +30,7 @@ public:
     virtual void setSpeedItems(bool enabled, bool check9600, bool check115k) = 0;
     virtual void setLampPanelEnabled(bool on) = 0;
     // Link icon, window icon and image-area colour: 1 up, 0 down, -1 opening, 2 up with CTS low.
-    virtual void setLinkPictures(int state) = 0;
+    virtual void setLinkPictures(LinkPicture picture) = 0;
     // Tooltip of the link icon, copied to the image area.
     virtual void setLinkTooltip(const QString& text) = 0;
     virtual QString linkTooltip() const = 0;

@@ -218,11 +218,11 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
 
 qint64 ReceivePath::pendingCount() const
 {
-    switch (m_state.settings.InterfaceKind) {
-    case 3: return m_link.wsTCP()->bytesAvailable();
-    case 4: return m_link.wsUDP()->pendingDatagramSize() > 0 ? m_link.wsUDP()->pendingDatagramSize() : 0;
-    case 1: return m_link.comUSB()->isOpen() ? m_link.comUSB()->inBufferCount() : 0;
-    case 0: return m_link.comRS232C()->isOpen() ? m_link.comRS232C()->inBufferCount() : 0;
+    switch (KindOf(m_state.settings)) {
+    case LinkKind::TcpClient: return m_link.wsTCP()->bytesAvailable();
+    case LinkKind::Udp: return m_link.wsUDP()->pendingDatagramSize() > 0 ? m_link.wsUDP()->pendingDatagramSize() : 0;
+    case LinkKind::USB: return m_link.comUSB()->isOpen() ? m_link.comUSB()->inBufferCount() : 0;
+    case LinkKind::RS232C: return m_link.comRS232C()->isOpen() ? m_link.comRS232C()->inBufferCount() : 0;
     default: return 0;
     }
 }

@@ -36,8 +36,8 @@ QByteArray TransmitPath::toAnsi(const QString& text) const
 
 void TransmitPath::write(const QByteArray& bytes, bool wait)
 {
-    switch (m_state.settings.InterfaceKind) {
-    case 4: {
+    switch (KindOf(m_state.settings)) {
+    case LinkKind::Udp: {
         QUdpSocket* udp = m_link.wsUDP();
         if (udp->state() != QAbstractSocket::BoundState)
             return;
@@ -47,19 +47,19 @@ void TransmitPath::write(const QByteArray& bytes, bool wait)
             udp->writeDatagram(bytes, to, static_cast<quint16>(m_link.udpRemotePort));
         return;
     }
-    case 3: {
+    case LinkKind::TcpClient: {
         QTcpSocket* tcp = m_link.wsTCP();
         if (tcp->state() == QAbstractSocket::ConnectedState)
             tcp->write(bytes);
         return;
     }
-    case 2:
-    case 5:
+    case LinkKind::MultiTerminal:
+    case LinkKind::TcpServer:
         return;
     default:
         break;
     }
-    SerialPort* port = m_state.settings.InterfaceKind == 1 ? m_link.comUSB() : m_link.comRS232C();
+    SerialPort* port = KindOf(m_state.settings) == LinkKind::USB ? m_link.comUSB() : m_link.comRS232C();
     if (!port->isOpen())
         return;
     port->write(bytes);

@@ -610,7 +610,7 @@ void frmTerm::wireComponents()
 
 void frmTerm::wireTerminalParts()
 {
-    connect(picComm, &LinkIcon::pressed, this, [this] { setLinkPictures(-1); });
+    connect(picComm, &LinkIcon::pressed, this, [this] { setLinkPictures(LinkPicture::Opening); });
     connect(picComm, &LinkIcon::clicked, this, &frmTerm::linkIconClicked);
     connect(picComm, &LinkIcon::doubleClicked, this, &frmTerm::linkIconDoubleClicked);
     connect(picComm, &LinkIcon::hovered, this, &frmTerm::showPortPanel);
@@ -843,7 +843,7 @@ void frmTerm::wireLink()
             return;
         picLine0->showInputs(port->dsr(), port->cts());
         const int hs = port->handshaking();
-        setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? 2 : 1);
+        setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? LinkPicture::CtsLow : LinkPicture::Up);
     });
     connect(m_rx, &ReceivePath::transmitNotice, m_transmit, &TransmitRow::setText);
     connect(m_rx, &ReceivePath::beepRequested, this, [] { QApplication::beep(); });
@@ -910,16 +910,16 @@ void frmTerm::setLampPanelEnabled(bool on)
     picLine0->setVisible(on);
 }
 
-void frmTerm::setLinkPictures(int state)
+void frmTerm::setLinkPictures(LinkPicture which)
 {
-    using LinkPictures::Link;
-    const Link which = state == 0 ? Link::Down : state == 1 ? Link::Up : state == 2 ? Link::CtsLow : Link::Opening;
-    m_linkOpening = which == Link::Opening;
+    m_linkOpening = which == LinkPicture::Opening;
     picComm->setPixmap(LinkPictures::link(which));
-    setWindowIcon(LinkPictures::windowIcon(state == 2 ? Link::Up : which));
+    // The window's icon has no CTS state: a link waiting for CTS is up.
+    setWindowIcon(LinkPictures::windowIcon(which == LinkPicture::CtsLow ? LinkPicture::Up : which));
     QPalette pal = picImage->palette();
-    QColor bg = state == 0 ? QColor(255, 192, 192) : (state == 1 || state == 2) ? QColor(192, 255, 255)
-                                                                                 : palette().color(QPalette::Button);
+    const QColor bg = which == LinkPicture::Down   ? QColor(255, 192, 192)
+                      : which == LinkPicture::Opening ? palette().color(QPalette::Button)
+                                                       : QColor(192, 255, 255);
     pal.setColor(QPalette::Window, bg);
     picImage->setPalette(pal);
     picProduct->setPalette(pal);
@@ -995,7 +995,7 @@ void frmTerm::fncShowProperties()
     dlg.setMainAck = [this](bool on) { picChar->setAckChecked(on); };
     dlg.exec();
     // A refused OK leaves the link as it was; never leave the icon saying "opening".
-    setLinkPictures(m_state.IsLinkUp() ? 1 : 0);
+    setLinkPictures(m_state.IsLinkUp() ? LinkPicture::Up : LinkPicture::Down);
     if (topMost)
         setTopMost(true);
     if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && KindOf(m_state.settings) == LinkKind::TcpClient)

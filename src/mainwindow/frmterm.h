@@ -151,7 +151,7 @@ public:
     void setKindChecked(int kind) override;
     void setSpeedItems(bool enabled, bool check9600, bool check115k) override;
     void setLampPanelEnabled(bool on) override;
-    void setLinkPictures(int state) override;
+    void setLinkPictures(LinkPicture picture) override;
     void setLinkTooltip(const QString& text) override;
     QString linkTooltip() const override;
     void showPortInfo(const PortInfo& info) override;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/linkkind.h"
+
 #include <QIcon>
 #include <QPixmap>
 
 // The link icon, window icon and lamp pictures, drawn once.
 namespace LinkPictures {
 
-enum class Link { Down, Up, Opening, CtsLow };
+using Link = LinkPicture;
 QPixmap link(Link which);
 QIcon windowIcon(Link which);
 QPixmap lamp(bool on);

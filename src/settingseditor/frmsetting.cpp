@@ -1,5 +1,7 @@
 #include "settingseditor/frmsetting.h"
 
+#include "app/linkkind.h"
+
 #include "app/codepage.h"
 #include "app/programsettings.h"
 #include "settingseditor/settingrules.h"
@@ -1280,7 +1282,7 @@ void frmSetting::ApplyModelFamily()
     lblMaxImages->setVisible(parts.maxImagesShown);
     for (QRadioButton* o : optSync)
         o->setVisible(parts.syncOptionsShown);
-    const bool net = m_settings.InterfaceKind == 3 || m_settings.InterfaceKind == 4 || m_settings.InterfaceKind == 5;
+    const bool net = IsNetworkKind(KindOf(m_settings));
     optSync[1]->setIcon(Glyph(net ? QStringLiteral("NET") : QStringLiteral("USB")));
     optSync[2]->setIcon(Glyph(QStringLiteral("Both")));
 }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QToolBar>
 #include <QWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +111,7 @@ TEST_F(LinkFixture, SpeedChangeReopensTheSerialLinkAtTheNewSpeed)
     const int speedButton = bars->buttonIndex(0, "9600bps");
     bars->clickMenuItem(0, speedButton, 8);   // "115200bps"
     EXPECT_EQ(state.settings.SerialSettings, "115200,E,7,1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dispatcher->speedChanging(); }, 5000));
     EXPECT_EQ(rs->settings(), "115200,E,7,1");
     EXPECT_TRUE(rs->isOpen());
     EXPECT_EQ(state.LinkState, "OK");
@@ -122,6 +124,7 @@ TEST_F(LinkFixture, SpeedChangeReopensTheSerialLinkAtTheNewSpeed)
     rs->setOpenFails(true);
     const auto before = rs->openAttempts().size();
     bars->clickMenuItem(0, speedButton, 4);   // "9600bps"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dispatcher->speedChanging(); }, 5000));
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_EQ(state.settings.SerialSettings, "9600,E,7,1");
     EXPECT_EQ(rs->openAttempts().size() - before, 4);

@@ -260,7 +260,7 @@ TEST_F(LinkFixture, PortsAboveTheRangeFailToOpenInsteadOfBeingBent)
     state.settings.InterfaceKind = 3;
     link->fncTCPC_Open();
     EXPECT_EQ(state.LinkState, "NG");
-    EXPECT_EQ(view.pictures, 0);
+    EXPECT_EQ(view.pictures, LinkPicture::Down);
     EXPECT_EQ(view.tooltip, "TCP Disconnect");
     EXPECT_EQ(view.title, "TCP [127.0.0.1:70000]");
     if (holdsHighest) {
@@ -288,7 +288,7 @@ TEST_F(LinkFixture, PortsAboveTheRangeFailToOpenInsteadOfBeingBent)
         link->loadParameters();
         link->fncTCPS_Open();
         EXPECT_EQ(state.LinkState, "NG") << c.barcode << ' ' << c.image;
-        EXPECT_EQ(view.pictures, 0);
+        EXPECT_EQ(view.pictures, LinkPicture::Down);
         EXPECT_EQ(view.tooltip, "TCP Server Closed");
         EXPECT_FALSE(link->wsBAR0()->isListening());
         EXPECT_FALSE(link->wsBMP0()->isListening());

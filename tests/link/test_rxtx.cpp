@@ -513,7 +513,7 @@ TEST_F(PathFixture, APortThatWillNotReopenTakesTheLinkDown)
             link->reopenSerialAfterResume();
         EXPECT_FALSE(port->isOpen());
         EXPECT_EQ(state.LinkState, "NG") << c.kind << c.afterBreak;
-        EXPECT_EQ(view.pictures, 0) << c.kind << c.afterBreak;
+        EXPECT_EQ(view.pictures, LinkPicture::Down) << c.kind << c.afterBreak;
         EXPECT_EQ(view.tooltip, c.kind == 1 ? "USB Disconnect COM4" : "RS232C Disconnect COM4");
     }
 }

@@ -153,6 +153,7 @@ TEST_F(WindowFixture, ShiftCtrlShowsTheHelpStripAndSpeedKeysReopen)
 
     QTest::keyClick(w.get(), Qt::Key_Backslash, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->dispatcher().speedChanging(); }, 5000));
     EXPECT_EQ(rs->settings(), "38400,N,8,1");
     EXPECT_EQ(state.LinkState, "OK");
     QTest::keyClick(w.get(), Qt::Key_4, Qt::ShiftModifier | Qt::ControlModifier);
@@ -344,6 +345,9 @@ TEST_F(WindowFixture, ShiftedSpeedKeysAndTheLockedLogo)
     QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_QuoteDbl, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(state.settings.SerialSettings, "38400,N,8,1");
 
+    // A speed key pressed while the previous change still reopens takes over from it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->dispatcher().speedChanging(); }, 5000));
+    EXPECT_EQ(rs->settings(), "38400,N,8,1");
     w->LockMainMenus();
     ASSERT_EQ(state.LinkState, "OK");
     QTest::mouseClick(Child<QLabel>(*w, "picCopylight"), Qt::LeftButton);
@@ -428,32 +432,29 @@ TEST_F(WindowFixture, ReaderListRowFillsTheTcpBoxesAndComparesTheFactoryAddress)
     EXPECT_EQ(Child<QLabel>(*w, "lblProduct1")->text(), QString::fromUtf8("出荷時アドレスと違います"));
 }
 
-TEST(WindowClose, ACloseDuringASpeedChangeWaitsUntilTheChangeHasUnwound)
+TEST(WindowClose, ACloseDuringASpeedChangeEndsTheChangeWithTheWindow)
 {
     AppState state;
     state.settings.JapaneseSystem = 0;
     state.settings.SerialSettings = "9600,N,8,1";
-    auto r = std::make_unique<FakeSerialPort>();
-    QPointer<frmTerm> w = new frmTerm(state, std::move(r), std::make_unique<FakeSerialPort>());
+    QPointer<frmTerm> w = new frmTerm(state, std::make_unique<FakeSerialPort>(), std::make_unique<FakeSerialPort>());
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     ASSERT_EQ(state.LinkState, "OK");
-    // The window manager's close arrives while the reopen retries pump the event loop.
-    bool closeSeenDuringChange = false;
-    QTimer::singleShot(20, [&] {
-        closeSeenDuringChange = state.operationRunning();
-        w->close();
-    });
+    // The change waits on a timer, not on the stack: the close goes through at once, and the
+    // reopen that was due must not touch the window or its ports afterwards.
     QTest::keyClick(w.data(), Qt::Key_4, Qt::ShiftModifier | Qt::ControlModifier);
-    ASSERT_TRUE(closeSeenDuringChange);
-    ASSERT_FALSE(w.isNull());   // still here: the change used it to the end
+    ASSERT_TRUE(w->dispatcher().speedChanging());
     EXPECT_EQ(state.settings.SerialSettings, "115200,N,8,1");
+    EXPECT_TRUE(w->close());
     EXPECT_EQ(state.OperationDepth, 0);
-    // ...and the close goes through once it has unwound.
     EXPECT_TRUE(EventPump::waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return w.isNull();
     }, 3000));
+    // Well past the reopen's first pause: nothing fires into the destroyed window.
+    EventPump::sleepMs(300);
+    EXPECT_EQ(state.LinkState, "NG");
 }
 
 TEST_F(WindowFixture, HexBoxesKeepTheirEditingKeys)

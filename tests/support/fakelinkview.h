@@ -9,7 +9,7 @@ struct FakeLinkView : LinkView {
     int checkedKind = -1;
     bool speedEnabled = false, check9600 = false, check115k = false;
     bool lampsEnabled = false;
-    int pictures = 0;
+    LinkPicture pictures = LinkPicture::Down;
     QString tooltip;
     PortInfo info;
     QString title;
@@ -19,7 +19,7 @@ struct FakeLinkView : LinkView {
     void setKindChecked(int kind) override { checkedKind = kind; }
     void setSpeedItems(bool e, bool a, bool b) override { speedEnabled = e; check9600 = a; check115k = b; }
     void setLampPanelEnabled(bool on) override { lampsEnabled = on; }
-    void setLinkPictures(int state) override { pictures = state; }
+    void setLinkPictures(LinkPicture picture) override { pictures = picture; }
     void setLinkTooltip(const QString& t) override { tooltip = t; }
     QString linkTooltip() const override { return tooltip; }
     void showPortInfo(const PortInfo& i) override { info = i; }
