@@ -533,6 +533,15 @@ void frmHistgram::DropFile(const QString& file)
     TakeInViewer(v);
 }
 
+void frmHistgram::CaptureEnded()
+{
+    if (!m_measureAfterCapture)
+        return;
+    const bool image2 = *m_measureAfterCapture;
+    m_measureAfterCapture.reset();
+    MeasureMiddle(image2);
+}
+
 void frmHistgram::MeasureMiddle(bool image2)
 {
     m_modeActions[2]->setChecked(true);
@@ -876,8 +885,14 @@ void frmHistgram::keyPressEvent(QKeyEvent* e)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
         emit functionKey(key, e->modifiers());
         activateWindow();
-        if (key == Qt::Key_F9)
-            MeasureMiddle(e->modifiers() & Qt::ShiftModifier);
+        if (key == Qt::Key_F9) {
+            const bool image2 = e->modifiers() & Qt::ShiftModifier;
+            // The capture the key started (or cancelled) delivers its picture later.
+            if (captureRunning && captureRunning())
+                m_measureAfterCapture = image2;
+            else
+                MeasureMiddle(image2);
+        }
         return;
     }
     QMainWindow::keyPressEvent(e);

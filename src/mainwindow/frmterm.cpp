@@ -732,6 +732,8 @@ void frmTerm::wireCapture()
     tcp->showResult = [this](const QString& text) { m_views->showBoth(text); };
     m_capture->setNetworkCapture(tcp);
     picImage->CurrentSizeOption = [this] { return picBitmap->sizeOption(); };
+    histTool->captureRunning = [this] { return m_capture->running(); };
+    connect(m_capture, &SerialCapture::finished, histTool, &frmHistgram::CaptureEnded);
 
     auto menuItems = [this](const char* name) {
         std::vector<QAction*> items;

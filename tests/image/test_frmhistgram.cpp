@@ -341,3 +341,29 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     send(QEvent::MouseButtonDblClick, to);
     EXPECT_FALSE(hist->guidesVisible());
 }
+
+TEST_F(HistgramTest, F9WaitsForTheCaptureItStarted)
+{
+    load(0, BmpMaker::Make(640, 480, 8));
+    bool capturing = true;
+    hist->captureRunning = [&] { return capturing; };
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(hist.get(), &f9);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(hist->viewerShown(), -1) << "nothing is measured before the picture is in";
+
+    // The capture delivers a picture of another size; that is what gets measured.
+    load(0, BmpMaker::Make(400, 200, 8));
+    capturing = false;
+    hist->CaptureEnded();
+    EXPECT_EQ(hist->viewerShown(), 0);
+    EXPECT_EQ(hist->mode(), 2);
+    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "400");
+    const char* area[] = {"100", "50", "200", "100"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
+    // Only once.
+    hist->ClickCommandMenu(QStringLiteral("SRP_Horizontally"));
+    hist->CaptureEnded();
+    EXPECT_EQ(hist->mode(), 0);
+}
