@@ -505,12 +505,13 @@ void frmHistgram::TakeInViewer(int viewer)
     for (QLineEdit* b : txtAreaItem)
         sum += boxValue(b);
     if (sum == 0) {
-        txtAreaItem[0]->setText(QString::number(m_width / 4));
-        txtAreaItem[1]->setText(QString::number(m_height / 4));
-        txtAreaItem[2]->setText(QString::number(m_width / 2));
-        txtAreaItem[3]->setText(QString::number(m_height / 2));
-        txtPositonItem[0]->setText(QString::number(m_width / 2));
-        txtPositonItem[1]->setText(QString::number(m_height / 2));
+        // Written as decimals: the scroll bars below round them, halves to even.
+        txtAreaItem[0]->setText(QString::number(m_width / 4.0));
+        txtAreaItem[1]->setText(QString::number(m_height / 4.0));
+        txtAreaItem[2]->setText(QString::number(m_width / 2.0));
+        txtAreaItem[3]->setText(QString::number(m_height / 2.0));
+        txtPositonItem[0]->setText(QString::number(m_width / 2.0));
+        txtPositonItem[1]->setText(QString::number(m_height / 2.0));
     }
     m_viewer = viewer;
     optImage[viewer]->setChecked(true);
@@ -549,7 +550,8 @@ void frmHistgram::MeasureMiddle(bool image2)
     ClickCommandMenu(QStringLiteral("SRP_Histgram"));
     if (m_viewer < 0)
         return;
-    const int values[4] = {m_width / 4, m_height / 4, m_width / 2, m_height / 2};
+    // Typed as decimals and confirmed, which rounds them halves to even.
+    const double values[4] = {m_width / 4.0, m_height / 4.0, m_width / 2.0, m_height / 2.0};
     for (int i : {0, 2, 1, 3}) {
         txtAreaItem[i]->setText(QString::number(values[i]));
         areaConfirmed(i);
@@ -795,7 +797,9 @@ QPoint frmHistgram::toPicture(QPoint d, bool halfEven) const
 
 void frmHistgram::picturePressed(QPoint d)
 {
-    if (imgDesign->picture.isNull())
+    // Beside the picture (the display area is larger than it) a press means nothing: it would
+    // start an area or a position outside the picture.
+    if (imgDesign->picture.isNull() || !imgDesign->displayRect().contains(d))
         return;
     if (m_mode == ScanMode::Area) {
         m_areaDragging = true;
