@@ -496,7 +496,10 @@ void frmHistgram::TakeInViewer(int viewer)
         statusBar()->clearMessage();
     else
         statusBar()->showMessage(QStringLiteral("No measurement: ") + m_pic.error);
-    m_base = BytesToPicture(m_work);
+    QString refusal;
+    m_base = BytesToPicture(m_work, &refusal);
+    if (m_base.isNull())
+        statusBar()->showMessage(QStringLiteral("The picture cannot be shown: ") + refusal);
     imgDesign->picture = m_base;
     const ImageGeometry& g = m_images.state().ImageInfo[viewer];
     setPictureSize(g.width, g.height, m_images.imgBitmap[viewer]->property("tag").toInt());

@@ -507,6 +507,7 @@ void frmTerm::buildImagePanel()
         return !IsServerKind(m_state.settings)
             && (!picBitmap || (!picBitmap->multi() && picBitmap->fraOutputMode->optionEnabled(0)));
     };
+    picImage->ShowStatus = [this](const QString& text) { statusBar()->showMessage(text); };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
     m_marking = new ImageMarking(*picImage,
