@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 // The analysed picture, fitted into its area at the top-left corner, with the guide lines.
@@ -50,7 +51,13 @@ public:
     {
         if (pictureSize.isEmpty())
             return {};
-        return QRect(QPoint(0, 0), viewer::FitSize(pictureSize, size()));
+        // A very flat or very narrow picture fits to a sliver under one pixel: give it a band
+        // that can be seen and clicked.
+        constexpr int kLeast = 8;
+        QSize fitted = viewer::FitSize(pictureSize, size());
+        fitted.setWidth(std::max(fitted.width(), std::min(kLeast, width())));
+        fitted.setHeight(std::max(fitted.height(), std::min(kLeast, height())));
+        return QRect(QPoint(0, 0), fitted);
     }
     QPointF toDisplay(QPoint p) const
     {

@@ -342,32 +342,6 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     EXPECT_FALSE(hist->guidesVisible());
 }
 
-TEST_F(HistgramTest, F9WaitsForTheCaptureItStarted)
-{
-    load(0, BmpMaker::Make(640, 480, 8));
-    bool capturing = true;
-    hist->captureRunning = [&] { return capturing; };
-    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
-    QApplication::sendEvent(hist.get(), &f9);
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(hist->viewerShown(), -1) << "nothing is measured before the picture is in";
-
-    // The capture delivers a picture of another size; that is what gets measured.
-    load(0, BmpMaker::Make(400, 200, 8));
-    capturing = false;
-    hist->CaptureEnded();
-    EXPECT_EQ(hist->viewerShown(), 0);
-    EXPECT_EQ(hist->mode(), 2);
-    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "400");
-    const char* area[] = {"100", "50", "200", "100"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
-    // Only once.
-    hist->ClickCommandMenu(QStringLiteral("SRP_Horizontally"));
-    hist->CaptureEnded();
-    EXPECT_EQ(hist->mode(), 0);
-}
-
 TEST_F(HistgramTest, StartingAreaPositionAndTheF9AreaRoundHalvesToEven)
 {
     struct Case {
@@ -449,4 +423,75 @@ TEST_F(HistgramTest, AnAreaDragStaysOnThePicture)
         EXPECT_LE(std::max(l.x1(), l.x2()), 5);
         EXPECT_LE(std::max(l.y1(), l.y2()), 3);
     }
+}
+
+TEST_F(HistgramTest, F9WaitsForTheCaptureItStarted)
+{
+    load(0, BmpMaker::Make(640, 480, 8));
+    bool capturing = true;
+    hist->captureRunning = [&] { return capturing; };
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(hist.get(), &f9);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(hist->viewerShown(), -1) << "nothing is measured before the picture is in";
+
+    // The capture delivers a picture of another size; that is what gets measured.
+    load(0, BmpMaker::Make(400, 200, 8));
+    capturing = false;
+    hist->CaptureEnded();
+    EXPECT_EQ(hist->viewerShown(), 0);
+    EXPECT_EQ(hist->mode(), 2);
+    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "400");
+    const char* area[] = {"100", "50", "200", "100"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
+    // Only once.
+    hist->ClickCommandMenu(QStringLiteral("SRP_Horizontally"));
+    hist->CaptureEnded();
+    EXPECT_EQ(hist->mode(), 0);
+}
+
+TEST_F(HistgramTest, AVeryFlatPictureIsDrawnWithAVisibleHeight)
+{
+    GreyBmp b;
+    b.width = 40000;
+    b.height = 1;
+    b.pixel = [](int, int) { return uint8_t(0); };
+    load(0, b.make());
+    hist->TakeInViewer(0);
+    QWidget* picture = hist->findChild<QWidget*>(QStringLiteral("imgDesign"));
+    ASSERT_NE(picture, nullptr);
+    // Without the guide lines, what is black is the picture.
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(picture->mapToGlobal(QPoint(1, 1))),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(picture, &dbl);
+    ASSERT_FALSE(hist->guidesVisible());
+    const QImage shot = picture->grab().toImage();
+    int blackRows = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        if (QColor(shot.pixel(shot.width() / 2, y)) == QColor(Qt::black))
+            ++blackRows;
+    EXPECT_GE(blackRows, 4);
+}
+
+TEST(HistogramChartLabels, RowsAreLabelledAtARegularRoundStep)
+{
+    struct Case {
+        int rows, axisWidth, step;
+    };
+    const Case cases[] = {
+        {256, 500, 50}, {640, 500, 100}, {752, 520, 100}, {5, 500, 1}, {30, 500, 5}, {1, 500, 1}, {480, 60, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows on " << c.axisWidth << " pixels");
+        const std::vector<int> labels = HistogramChart::LabelRows(c.rows, c.axisWidth);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front(), 0);
+        for (size_t i = 1; i < labels.size(); ++i)
+            EXPECT_EQ(labels[i] - labels[i - 1], c.step) << i;
+        EXPECT_LT(labels.back(), c.rows);
+        EXPECT_GE(labels.back() + c.step, c.rows) << "none left out at the end";
+        EXPECT_LE(int(labels.size()), std::max(1, c.axisWidth / 60)) << "about 60 pixels apart";
+    }
+    EXPECT_TRUE(HistogramChart::LabelRows(0, 500).empty());
 }
