@@ -2,6 +2,9 @@
 
 #include "app/appstate.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,11 +31,28 @@ BmpFields ReadBmpFields(QByteArrayView bytes)
     return f;
 }
 
-QImage BytesToPicture(const QByteArray& bytes)
+QImage BytesToPicture(const QByteArray& bytes, QString* refusal)
 {
-    if (bytes.isEmpty())
+    // The image library refuses pictures above 128 MB decoded, counted at 4 bytes a pixel:
+    // an 8-bit picture of 48 MB on disk already. The captures take files up to 64 MiB, which
+    // decode to at most 256 MiB counted that way; leave room above for the odd 4-bit file.
+    constexpr int kDecodeLimitMb = 512;
+    const int limit = QImageReader::allocationLimit();
+    if (limit != 0 && limit < kDecodeLimitMb)
+        QImageReader::setAllocationLimit(kDecodeLimitMb);
+    if (bytes.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("no picture data");
         return {};
-    return QImage::fromData(bytes);
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage picture = reader.read();
+    if (picture.isNull() && refusal)
+        *refusal = reader.errorString();
+    return picture;
 }
 
 void ResetPictureStores(PictureStores& state)

@@ -24,8 +24,10 @@ inline constexpr int kBmpHeaderBytes = 1079;
 // Reads the fields from the start of a BMP file; missing bytes count as zero.
 BmpFields ReadBmpFields(QByteArrayView bytes);
 
-// Decodes the bytes of a picture file held in memory; a null image when they cannot be.
-QImage BytesToPicture(const QByteArray& bytes);
+// Decodes the bytes of a picture file held in memory; a null image when they cannot be, with
+// the reason in `refusal` when asked for. Pictures up to the largest file a capture takes in
+// are decoded, whatever the image library would allow by default.
+QImage BytesToPicture(const QByteArray& bytes, QString* refusal = nullptr);
 
 // Every store at least one byte long, as at program start.
 void ResetPictureStores(PictureStores& state);

@@ -34,6 +34,7 @@ QString OutcomeText(Outcome outcome)
     case Outcome::OutOfSequence: return QStringLiteral("Capture failed: a block arrived out of sequence");
     case Outcome::TooManyErrors: return QStringLiteral("Capture failed: too many bad blocks");
     case Outcome::Incomplete: return QStringLiteral("Capture failed: the reader ended before the whole picture was sent");
+    case Outcome::ReaderClosed: return QStringLiteral("Capture failed: the reader closed the connection");
     }
     return {};
 }
@@ -224,7 +225,9 @@ Step BlockReceiver::timerExpired()
         m_pending = QByteArray(1, kCan);
         return process();
     }
-    failure(s, m_pending.isEmpty());
+    // What is left is the start of a block the sender stopped in: that is silence, not a bad
+    // block (a garbled block arrives whole and is counted as bad when it does).
+    failure(s, true);
     return s;
 }
 

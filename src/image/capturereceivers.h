@@ -32,6 +32,7 @@ enum class Outcome {
     OutOfSequence,    // a block that is neither the next nor a repeat of the last
     TooManyErrors,    // bad blocks and time-outs beyond the retry limit
     Incomplete,       // the reader ended before the declared size was reached
+    ReaderClosed,     // network: the reader closed the connection
 };
 
 // Status-line text for a capture that ended without a picture.

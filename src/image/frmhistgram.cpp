@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 // The analysed picture, fitted into its area at the top-left corner, with the guide lines.
@@ -50,7 +51,13 @@ public:
     {
         if (pictureSize.isEmpty())
             return {};
-        return QRect(QPoint(0, 0), viewer::FitSize(pictureSize, size()));
+        // A very flat or very narrow picture fits to a sliver under one pixel: give it a band
+        // that can be seen and clicked.
+        constexpr int kLeast = 8;
+        QSize fitted = viewer::FitSize(pictureSize, size());
+        fitted.setWidth(std::max(fitted.width(), std::min(kLeast, width())));
+        fitted.setHeight(std::max(fitted.height(), std::min(kLeast, height())));
+        return QRect(QPoint(0, 0), fitted);
     }
     QPointF toDisplay(QPoint p) const
     {
@@ -496,7 +503,10 @@ void frmHistgram::TakeInViewer(int viewer)
         statusBar()->clearMessage();
     else
         statusBar()->showMessage(QStringLiteral("No measurement: ") + m_pic.error);
-    m_base = BytesToPicture(m_work);
+    QString refusal;
+    m_base = BytesToPicture(m_work, &refusal);
+    if (m_base.isNull())
+        statusBar()->showMessage(QStringLiteral("The picture cannot be shown: ") + refusal);
     imgDesign->picture = m_base;
     const ImageGeometry& g = m_images.state().ImageInfo[viewer];
     setPictureSize(g.width, g.height, m_images.imgBitmap[viewer]->property("tag").toInt());
@@ -505,12 +515,13 @@ void frmHistgram::TakeInViewer(int viewer)
     for (QLineEdit* b : txtAreaItem)
         sum += boxValue(b);
     if (sum == 0) {
-        txtAreaItem[0]->setText(QString::number(m_width / 4));
-        txtAreaItem[1]->setText(QString::number(m_height / 4));
-        txtAreaItem[2]->setText(QString::number(m_width / 2));
-        txtAreaItem[3]->setText(QString::number(m_height / 2));
-        txtPositonItem[0]->setText(QString::number(m_width / 2));
-        txtPositonItem[1]->setText(QString::number(m_height / 2));
+        // Written as decimals: the scroll bars below round them, halves to even.
+        txtAreaItem[0]->setText(QString::number(m_width / 4.0));
+        txtAreaItem[1]->setText(QString::number(m_height / 4.0));
+        txtAreaItem[2]->setText(QString::number(m_width / 2.0));
+        txtAreaItem[3]->setText(QString::number(m_height / 2.0));
+        txtPositonItem[0]->setText(QString::number(m_width / 2.0));
+        txtPositonItem[1]->setText(QString::number(m_height / 2.0));
     }
     m_viewer = viewer;
     optImage[viewer]->setChecked(true);
@@ -533,6 +544,15 @@ void frmHistgram::DropFile(const QString& file)
     TakeInViewer(v);
 }
 
+void frmHistgram::CaptureEnded()
+{
+    if (!m_measureAfterCapture)
+        return;
+    const bool image2 = *m_measureAfterCapture;
+    m_measureAfterCapture.reset();
+    MeasureMiddle(image2);
+}
+
 void frmHistgram::MeasureMiddle(bool image2)
 {
     m_modeActions[2]->setChecked(true);
@@ -540,7 +560,8 @@ void frmHistgram::MeasureMiddle(bool image2)
     ClickCommandMenu(QStringLiteral("SRP_Histgram"));
     if (m_viewer < 0)
         return;
-    const int values[4] = {m_width / 4, m_height / 4, m_width / 2, m_height / 2};
+    // Typed as decimals and confirmed, which rounds them halves to even.
+    const double values[4] = {m_width / 4.0, m_height / 4.0, m_width / 2.0, m_height / 2.0};
     for (int i : {0, 2, 1, 3}) {
         txtAreaItem[i]->setText(QString::number(values[i]));
         areaConfirmed(i);
@@ -786,7 +807,9 @@ QPoint frmHistgram::toPicture(QPoint d, bool halfEven) const
 
 void frmHistgram::picturePressed(QPoint d)
 {
-    if (imgDesign->picture.isNull())
+    // Beside the picture (the display area is larger than it) a press means nothing: it would
+    // start an area or a position outside the picture.
+    if (imgDesign->picture.isNull() || !imgDesign->displayRect().contains(d))
         return;
     if (m_mode == ScanMode::Area) {
         m_areaDragging = true;
@@ -876,8 +899,14 @@ void frmHistgram::keyPressEvent(QKeyEvent* e)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
         emit functionKey(key, e->modifiers());
         activateWindow();
-        if (key == Qt::Key_F9)
-            MeasureMiddle(e->modifiers() & Qt::ShiftModifier);
+        if (key == Qt::Key_F9) {
+            const bool image2 = e->modifiers() & Qt::ShiftModifier;
+            // The capture the key started (or cancelled) delivers its picture later.
+            if (captureRunning && captureRunning())
+                m_measureAfterCapture = image2;
+            else
+                MeasureMiddle(image2);
+        }
         return;
     }
     QMainWindow::keyPressEvent(e);

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QMainWindow>
 #include <array>
+#include <functional>
+#include <optional>
 
 class HistogramChart;
 class ImageArea;
@@ -40,6 +42,11 @@ public:
     void Refresh();
     // The F9 gesture: the area histogram of the middle half of Image1 (Image2 with Shift).
     void MeasureMiddle(bool image2);
+    // Set by the main window: whether a capture is still under way. F9 starts one there, and
+    // the picture to measure is only in the viewer once it has ended.
+    std::function<bool()> captureRunning;
+    // The main window's capture has ended: an F9 measurement waiting for it runs now.
+    void CaptureEnded();
     // Files dropped on the picture: the first is loaded into the viewer shown and taken in.
     void DropFile(const QString& file);
 
@@ -125,4 +132,5 @@ private:
     bool m_areaDragging = false;
     QPoint m_dragStart;
     bool m_busy = false;
+    std::optional<bool> m_measureAfterCapture;   // F9 waiting for its capture: Image2 or Image1
 };

@@ -28,6 +28,31 @@ void HistogramChart::setFullScale(double top)
     update();
 }
 
+std::vector<int> HistogramChart::LabelRows(int rows, int axisWidth)
+{
+    std::vector<int> labels;
+    if (rows <= 0)
+        return labels;
+    const int most = std::max(1, axisWidth / 60);
+    // The smallest step of the 1-2-5 series that keeps the labels within `most`.
+    int64_t step = 1;
+    for (int64_t decade = 1;; decade *= 10) {
+        bool found = false;
+        for (int m : {1, 2, 5}) {
+            step = decade * m;
+            if ((rows - 1) / step + 1 <= most) {
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+    }
+    for (int64_t i = 0; i < rows; i += step)
+        labels.push_back(static_cast<int>(i));
+    return labels;
+}
+
 void HistogramChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -35,16 +60,19 @@ void HistogramChart::paintEvent(QPaintEvent*)
     const QFontMetrics fm = fontMetrics();
     const int left = fm.horizontalAdvance(QStringLiteral("0000")) + 6;
     const int bottom = fm.height() + 4;
-    const QRect plot(left, 4, std::max(1, width() - left - 6), std::max(1, height() - bottom - 4));
+    // Room above the plot for the upper half of the top value's label.
+    const int topMargin = fm.height() / 2 + 2;
+    const QRect plot(left, topMargin, std::max(1, width() - left - 6), std::max(1, height() - bottom - topMargin));
     const int n = static_cast<int>(m_values.size());
     double top = m_fullScale;
     for (double v : m_values)
         top = std::max(top, v);
 
-    p.setPen(Qt::lightGray);
     for (int i = 0; i <= 4; ++i) {
         const int y = plot.bottom() - plot.height() * i / 4;
+        p.setPen(Qt::lightGray);
         p.drawLine(plot.left(), y, plot.right(), y);
+        p.setPen(Qt::black);
         p.drawText(QRect(0, y - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(std::lround(top * i / 4)));
     }
@@ -68,13 +96,18 @@ void HistogramChart::paintEvent(QPaintEvent*)
             const int h = static_cast<int>(std::lround(plot.height() * std::min(v, top) / top));
             p.drawRect(x0, plot.bottom() - h + 1, std::max(1, x1 - x0 - (step > 3 ? 1 : 0)), h);
         }
-        // Row labels at a few places along the axis.
+        // Row labels at a regular step, each kept whole inside the chart.
         p.setPen(Qt::black);
-        const int labels = std::max(1, std::min(n, plot.width() / 60));
-        for (int j = 0; j <= labels; ++j) {
-            const int i = std::min(n - 1, j * (n - 1) / std::max(1, labels));
+        for (int i : LabelRows(n, plot.width())) {
+            const QString text = QString::number(i);
+            const int textWidth = fm.horizontalAdvance(text) + 2;
             const int x = plot.left() + static_cast<int>((i + 0.5) * step);
-            p.drawText(QRect(x - 30, plot.bottom() + 2, 60, fm.height()), Qt::AlignHCenter, QString::number(i));
+            QRect r(x - textWidth / 2, plot.bottom() + 2, textWidth, fm.height());
+            if (r.right() > width() - 1)
+                r.moveRight(width() - 1);
+            if (r.left() < 0)
+                r.moveLeft(0);
+            p.drawText(r, Qt::AlignHCenter, text);
         }
     }
     p.setPen(Qt::black);

@@ -21,6 +21,10 @@ public:
 
     QSize sizeHint() const override { return {520, 200}; }
 
+    // The rows that get a label on an axis `axisWidth` pixels wide: 0 and every multiple of one
+    // step of 1, 2 or 5 times a power of ten, about 60 pixels or more apart.
+    static std::vector<int> LabelRows(int rows, int axisWidth);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 

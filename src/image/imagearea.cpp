@@ -161,9 +161,12 @@ int ImageArea::fncBitmapLoad2(int viewer, const QString& file)
     const BmpFields fields = ReadBmpFields(bytes);
     if (!fields.signature)
         return 0;   // other formats may decode, but their header fields would be nonsense
-    const QImage picture = BytesToPicture(bytes);
-    if (picture.isNull())
+    QString refusal;
+    const QImage picture = BytesToPicture(bytes, &refusal);
+    if (picture.isNull()) {
+        ShowStatus(QStringLiteral("The picture cannot be shown: ") + refusal);
         return 0;
+    }
 
     if (viewer <= 2) {
         lblBitmap[viewer]->clear();

@@ -60,6 +60,8 @@ public:
     std::function<bool()> DropLoadAllowed = [] { return true; };
     // Line marks and area marks of a viewer (drawn by the viewer component).
     std::function<void(int)> RedrawMarks = [](int) {};
+    // The status line: why a picture file was not shown.
+    std::function<void(const QString&)> ShowStatus = [](const QString&) {};
 
     // The "Save Image" operation for a viewer (also used by the histogram window).
     void fncBitmapSave(int viewer);

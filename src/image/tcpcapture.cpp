@@ -171,7 +171,7 @@ void TcpCapture::onGap()
 void TcpCapture::onDisconnected()
 {
     if (m_running)
-        end(Outcome::Cancelled, false);
+        end(Outcome::ReaderClosed, false);
 }
 
 void TcpCapture::end(Outcome outcome, bool sendCan)
@@ -186,6 +186,9 @@ void TcpCapture::end(Outcome outcome, bool sendCan)
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 0);
     if (!m_request.multi && outcome != Outcome::Complete)
         m_host.clearSizeLabel(m_request.viewer);
+    // Say how it ended; a Multi series would otherwise keep showing the next file's name.
+    if (outcome != Outcome::Complete)
+        m_host.showCaptureStatus(capture::OutcomeText(outcome));
     m_receiver.reset();
     m_state.TransferAbort = true;
     m_claim.release();

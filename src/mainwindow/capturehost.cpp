@@ -32,7 +32,11 @@ void CaptureWindowHost::clearViewer(int viewer)
 void CaptureWindowHost::showCaptured(int viewer, int sizeOption)
 {
     const ImageGeometry& g = m_state.ImageInfo[size_t(viewer)];
-    m_area.ShowPicture(viewer, BytesToPicture(m_state.ImageBytes[size_t(viewer)]));
+    QString refusal;
+    const QImage picture = BytesToPicture(m_state.ImageBytes[size_t(viewer)], &refusal);
+    if (picture.isNull())
+        m_status.showMessage(QStringLiteral("The picture cannot be shown: ") + refusal);
+    m_area.ShowPicture(viewer, picture);
     m_area.SetSizeLabel(viewer, g.width, g.height, sizeOption);
     m_area.imgBitmap[size_t(viewer)]->setProperty("tag", g.bits);
     m_area.RedrawMarks(viewer);

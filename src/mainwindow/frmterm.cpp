@@ -507,6 +507,7 @@ void frmTerm::buildImagePanel()
         return !IsServerKind(m_state.settings)
             && (!picBitmap || (!picBitmap->multi() && picBitmap->fraOutputMode->optionEnabled(0)));
     };
+    picImage->ShowStatus = [this](const QString& text) { statusBar()->showMessage(text); };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
     m_marking = new ImageMarking(*picImage,
@@ -733,6 +734,8 @@ void frmTerm::wireCapture()
     tcp->showResult = [this](const QString& text) { m_views->showBoth(text); };
     m_capture->setNetworkCapture(tcp);
     picImage->CurrentSizeOption = [this] { return picBitmap->sizeOption(); };
+    histTool->captureRunning = [this] { return m_capture->running(); };
+    connect(m_capture, &SerialCapture::finished, histTool, &frmHistgram::CaptureEnded);
 
     auto menuItems = [this](const char* name) {
         std::vector<QAction*> items;

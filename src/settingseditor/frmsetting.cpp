@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,11 +24,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using SymbologyCommands::Symbology;
 
@@ -197,6 +201,12 @@ frmSetting::frmSetting(const ProgramSettings& settings, SettingFormHost& host, Q
     m_cameraFamily = -1;
     Activate();
     ApplyModelFamily();
+    // Large enough for the largest page without scrolling, where the screen allows; set before
+    // the first show, so that placing the window starts from a real size.
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    resize(defaultSize());
 
     // F1–F12 belong to the main window wherever the focus sits in here.
     for (QWidget* w : findChildren<QWidget*>())
@@ -1041,6 +1051,11 @@ QWidget* frmSetting::buildImageTab()
 {
     auto* page = Named(new QWidget, QStringLiteral("picImage"));
     auto* v = new QVBoxLayout(page);
+    // Shown when the model family has none of the frames below, rather than an empty page.
+    lblNoImageSettings = Named(new QLabel(QStringLiteral("This model has no image settings."), page),
+                               QStringLiteral("lblNoImageSettings"));
+    lblNoImageSettings->hide();
+    v->addWidget(lblNoImageSettings);
     const bool japanese = CodePage::isJapaneseSystem(m_settings.JapaneseSystem);
     const QStringList steps = ImageCommands::FilterSteps(japanese);
     auto slot = [&](int i, QWidget* parent) {
@@ -1278,6 +1293,7 @@ void frmSetting::ApplyModelFamily()
     if (!parts.keepSingleImageProcessing)
         fraIPSingle->setVisible(parts.singleImageProcessingShown);
     fraIPSwing->setVisible(parts.swingImageProcessingShown);
+    lblNoImageSettings->setVisible(fraIPSingle->isHidden() && fraIPSwing->isHidden());
     txtMaxImages->setVisible(parts.maxImagesShown);
     lblMaxImages->setVisible(parts.maxImagesShown);
     for (QRadioButton* o : optSync)
@@ -1287,16 +1303,56 @@ void frmSetting::ApplyModelFamily()
     optSync[2]->setIcon(Glyph(QStringLiteral("Both")));
 }
 
+QSize frmSetting::defaultSize() const
+{
+    // The pages scroll, so the window's own size hint knows nothing of their contents: grow
+    // it by what the largest page needs beyond its scroll area, within the screen.
+    QSize page;
+    QSize content;
+    for (int i = 0; i < tabSetting->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(tabSetting->widget(i));
+        if (!scroll || !scroll->widget())
+            continue;
+        page = page.expandedTo(scroll->sizeHint());
+        content = content.expandedTo(scroll->widget()->sizeHint());
+    }
+    QSize size = sizeHint();
+    size.rwidth() += std::max(0, content.width() - page.width());
+    size.rheight() += std::max(0, content.height() - page.height());
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    return size;
+}
+
 void frmSetting::Toggle(const QRect& mainFrame, int linkIconWidth)
 {
     if (isVisible()) {
         hide();
         return;
     }
-    const int w = frameGeometry().width();
-    const int left = mainFrame.width() > w ? mainFrame.left() + mainFrame.width() - w - linkIconWidth : mainFrame.left();
-    move(left, mainFrame.top());
+    auto place = [this, &mainFrame, linkIconWidth] {
+        const QSize frame = frameGeometry().size();
+        int left = mainFrame.width() > frame.width()
+                       ? mainFrame.left() + mainFrame.width() - frame.width() - linkIconWidth
+                       : mainFrame.left();
+        int top = mainFrame.top();
+        const QScreen* s = QGuiApplication::screenAt(mainFrame.center());
+        if (!s)
+            s = screen();
+        if (s) {
+            const QRect avail = s->availableGeometry();
+            left = std::clamp(left, avail.left(), std::max(avail.left(), avail.right() + 1 - frame.width()));
+            top = std::clamp(top, avail.top(), std::max(avail.top(), avail.bottom() + 1 - frame.height()));
+        }
+        move(left, top);
+    };
+    place();
     show();
+    // The first show can still widen the controls (they take their final sizes only on the
+    // screen): place the window again for the width it really has.
+    if (layout())
+        layout()->activate();
+    place();
 }
 
 bool frmSetting::eventFilter(QObject* watched, QEvent* e)

@@ -50,7 +50,8 @@ public:
     // What the main window's activation sets: which settings the model family has.
     void ApplyModelFamily();
 
-    // Show beside the main window's right edge, or hide when shown.
+    // Show beside the main window's right edge, or hide when shown. The window always opens
+    // on the screen the main window is on.
     void Toggle(const QRect& mainFrame, int linkIconWidth);
 
     // Runs one command bar key.
@@ -82,6 +83,8 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The size the window opens with: its largest page without scrolling, within the screen.
+    QSize defaultSize() const;
     struct SymbologyControls {
         QGroupBox* frame = nullptr;
         QRadioButton* enable = nullptr;
@@ -183,6 +186,7 @@ private:
 
     QGroupBox* fraIPSingle = nullptr;
     QGroupBox* fraIPSwing = nullptr;
+    QLabel* lblNoImageSettings = nullptr;
     std::array<QGroupBox*, ImageCommands::kSlots> fraSlot{};
     std::array<std::array<QComboBox*, ImageCommands::kSteps>, ImageCommands::kSlots> cboFilter{};
     QPushButton* cmdTxdIPSingle = nullptr;

@@ -10,6 +10,9 @@ namespace {
 constexpr int kPollMs = 10;
 // Longest run of writes before the event loop gets a turn.
 constexpr qint64 kSliceMs = 5;
+// The bar moves only every 1/500 of the file, which on a big file or a slow peer can take
+// minutes: the byte count is reported at this pace in between, while bytes move.
+constexpr int kCountTickMs = 100;
 } // namespace
 
 FileSendJob::FileSendJob(std::unique_ptr<filesend::SendMachine> machine, SendLink& link, QObject* parent)
@@ -27,6 +30,11 @@ FileSendJob::FileSendJob(std::unique_ptr<filesend::SendMachine> machine, SendLin
         }
     });
     connect(&m_yield, &QTimer::timeout, this, &FileSendJob::advance);
+    m_countTick.setInterval(kCountTickMs);
+    connect(&m_countTick, &QTimer::timeout, this, [this] {
+        if (m_machine->count().done() != m_reported)
+            report();
+    });
     connect(&m_link, &SendLink::drained, this, [this] {
         if (m_wait == Wait::Output)
             checkWait();
@@ -44,7 +52,14 @@ FileSendJob::FileSendJob(std::unique_ptr<filesend::SendMachine> machine, SendLin
 void FileSendJob::start()
 {
     m_running = true;
+    m_countTick.start();
     advance();
+}
+
+void FileSendJob::report()
+{
+    m_reported = m_machine->count().done();
+    emit progressed(m_reported);
 }
 
 void FileSendJob::cancel()
@@ -85,7 +100,7 @@ void FileSendJob::advance()
             m_machine->cancel();
         Step s = m_machine->next(m_link.isUp());
         if (m_machine->barMoved())
-            emit progressed(m_machine->count().done());
+            report();
         switch (s.kind) {
         case Step::Kind::Write:
             m_link.write(s.bytes);
@@ -126,6 +141,7 @@ void FileSendJob::finish(Outcome outcome)
     m_running = false;
     m_timer.stop();
     m_yield.stop();
-    emit progressed(m_machine->count().done());
+    m_countTick.stop();
+    report();
     emit finished(outcome);
 }

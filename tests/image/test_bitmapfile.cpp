@@ -2,6 +2,7 @@
 #include "app/filehelpers.h"
 #include "bmpmaker.h"
 #include "image/bitmapfile.h"
+#include "image/capturereceivers.h"
 #include "image/picturestore.h"
 
 #include <QDir>
@@ -120,6 +121,21 @@ TEST(BytesToPicture, NothingForEmptyOrUndecodableBytes)
 {
     EXPECT_TRUE(BytesToPicture(QByteArray()).isNull());
     EXPECT_TRUE(BytesToPicture(QByteArray("BM not a picture")).isNull());
+}
+
+TEST(BytesToPicture, PicturesOfTheSizeACaptureTakesInDecode)
+{
+    // 8-bit pictures of 48 MB and of nearly the largest file a capture takes in: far above
+    // the image library's default decode limit, which counts 4 bytes a pixel.
+    for (const QSize size : {QSize(8000, 6000), QSize(8192, 8000)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QByteArray file = BmpMaker::Make(size.width(), size.height(), 8);
+        ASSERT_LE(file.size(), capture::kMaxPictureBytes);
+        const QImage img = BytesToPicture(file);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img.size(), size);
+        EXPECT_EQ(qGray(img.pixel(size.width() - 1, 0)), BmpMaker::Pixel(size.width() - 1, 0, 0));
+    }
 }
 
 TEST(PictureStores, ResetGivesEveryStoreOneByte)

@@ -197,6 +197,32 @@ TEST(BlockReceiver, SilenceIsAskedForSixTimesThenTheCaptureEnds)
     EXPECT_EQ(r.written, NAK.repeated(1 + BlockReceiver::kRetryLimit) + CAN2);
 }
 
+TEST(BlockReceiver, ASenderStallingMidBlockIsATimeOut)
+{
+    const auto b = Blocks(File(1000));
+    BlockRun r;
+    r.feed(kMarker);
+    r.feed(b[0]);
+    r.feed(b[1].left(60));   // then nothing more
+    for (int i = 0; i < BlockReceiver::kRetryLimit; ++i) {
+        r.timeout();
+        ASSERT_FALSE(r.rx.finished()) << "after time-out " << i + 1;
+    }
+    r.timeout();
+    EXPECT_EQ(r.rx.outcome(), Outcome::TimedOut);
+    EXPECT_EQ(r.written, NAK + ACK + NAK.repeated(BlockReceiver::kRetryLimit) + CAN2);
+
+    // The sender that resumes with the block it was asked for again gets on.
+    BlockRun resumed;
+    resumed.feed(kMarker);
+    resumed.feed(b[0]);
+    resumed.feed(b[1].left(60));
+    resumed.timeout();
+    resumed.feed(b[1]);
+    EXPECT_EQ(resumed.written, NAK + ACK + NAK + ACK);
+    EXPECT_FALSE(resumed.rx.finished());
+}
+
 TEST(BlockReceiver, SilenceAfterGoodBlocksIsATimeOut)
 {
     const auto b = Blocks(File(128 * 5));

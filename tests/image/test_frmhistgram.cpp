@@ -341,3 +341,157 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     send(QEvent::MouseButtonDblClick, to);
     EXPECT_FALSE(hist->guidesVisible());
 }
+
+TEST_F(HistgramTest, StartingAreaPositionAndTheF9AreaRoundHalvesToEven)
+{
+    struct Case {
+        int width, height;
+        const char* area[4];
+        const char* position[2];
+    };
+    const Case cases[] = {
+        {5, 3, {"1", "1", "2", "2"}, {"2", "2"}},
+        {15, 15, {"4", "4", "8", "8"}, {"8", "8"}},
+        {640, 480, {"160", "120", "320", "240"}, {"320", "240"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        // The starting area is set for the first picture a fresh window takes in.
+        hist = std::make_unique<frmHistgram>(*area);
+        load(0, TwoLevels(c.width, c.height).make());
+        hist->TakeInViewer(0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(text(hist->txtAreaItem[i]), c.area[i]) << "area " << i;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(text(hist->txtPositonItem[i]), c.position[i]) << "position " << i;
+
+        hist->MeasureMiddle(false);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(text(hist->txtAreaItem[i]), c.area[i]) << "F9 area " << i;
+            EXPECT_EQ(hist->vsbAreaItem[i]->value(), QString::fromLatin1(c.area[i]).toInt()) << "F9 area " << i;
+        }
+    }
+}
+
+TEST_F(HistgramTest, AnAreaDragStaysOnThePicture)
+{
+    load(0, TwoLevels(5, 3).make());
+    hist->TakeInViewer(0);
+    hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
+    QApplication::processEvents();
+    QWidget* picture = hist->findChild<QWidget*>(QStringLiteral("imgDesign"));
+    ASSERT_NE(picture, nullptr);
+    const QSize shown = viewer::FitSize({5, 3}, picture->size());
+    auto send = [&](QEvent::Type type, QPoint at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(picture, &e);
+    };
+    auto areaNow = [&] {
+        QStringList a;
+        for (QLineEdit* b : hist->txtAreaItem)
+            a << b->text();
+        return a;
+    };
+    const QStringList before = areaNow();
+
+    // A press beside the picture (right of it, or below when it fills the width) starts nothing.
+    QPoint beside;
+    if (shown.width() + 10 < picture->width())
+        beside = QPoint((shown.width() + picture->width()) / 2, shown.height() / 2);
+    else
+        beside = QPoint(shown.width() / 2, (shown.height() + picture->height()) / 2);
+    ASSERT_LT(beside.y(), picture->height());
+    ASSERT_LT(beside.x(), picture->width());
+    send(QEvent::MouseButtonPress, beside);
+    send(QEvent::MouseMove, QPoint(shown.width() / 2, shown.height() / 2));
+    send(QEvent::MouseButtonRelease, QPoint(shown.width() / 2, shown.height() / 2));
+    EXPECT_EQ(areaNow(), before);
+
+    // A drag from inside to far outside ends at the picture's edge.
+    send(QEvent::MouseButtonPress, QPoint(shown.width() * 2 / 5 + 1, shown.height() * 2 / 5 + 1));
+    send(QEvent::MouseMove, QPoint(picture->width() + 50, picture->height() + 50));
+    send(QEvent::MouseButtonRelease, QPoint(picture->width() + 50, picture->height() + 50));
+    const int left = hist->vsbAreaItem[0]->value();
+    const int top = hist->vsbAreaItem[1]->value();
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(top, 1);
+    EXPECT_LE(left + hist->vsbAreaItem[2]->value(), 5);
+    EXPECT_LE(top + hist->vsbAreaItem[3]->value(), 3);
+    for (const QLine& l : hist->guides()) {
+        EXPECT_LE(std::max(l.x1(), l.x2()), 5);
+        EXPECT_LE(std::max(l.y1(), l.y2()), 3);
+    }
+}
+
+TEST_F(HistgramTest, F9WaitsForTheCaptureItStarted)
+{
+    load(0, BmpMaker::Make(640, 480, 8));
+    bool capturing = true;
+    hist->captureRunning = [&] { return capturing; };
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(hist.get(), &f9);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(hist->viewerShown(), -1) << "nothing is measured before the picture is in";
+
+    // The capture delivers a picture of another size; that is what gets measured.
+    load(0, BmpMaker::Make(400, 200, 8));
+    capturing = false;
+    hist->CaptureEnded();
+    EXPECT_EQ(hist->viewerShown(), 0);
+    EXPECT_EQ(hist->mode(), 2);
+    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "400");
+    const char* area[] = {"100", "50", "200", "100"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
+    // Only once.
+    hist->ClickCommandMenu(QStringLiteral("SRP_Horizontally"));
+    hist->CaptureEnded();
+    EXPECT_EQ(hist->mode(), 0);
+}
+
+TEST_F(HistgramTest, AVeryFlatPictureIsDrawnWithAVisibleHeight)
+{
+    GreyBmp b;
+    b.width = 40000;
+    b.height = 1;
+    b.pixel = [](int, int) { return uint8_t(0); };
+    load(0, b.make());
+    hist->TakeInViewer(0);
+    QWidget* picture = hist->findChild<QWidget*>(QStringLiteral("imgDesign"));
+    ASSERT_NE(picture, nullptr);
+    // Without the guide lines, what is black is the picture.
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(picture->mapToGlobal(QPoint(1, 1))),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(picture, &dbl);
+    ASSERT_FALSE(hist->guidesVisible());
+    const QImage shot = picture->grab().toImage();
+    int blackRows = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        if (QColor(shot.pixel(shot.width() / 2, y)) == QColor(Qt::black))
+            ++blackRows;
+    EXPECT_GE(blackRows, 4);
+}
+
+TEST(HistogramChartLabels, RowsAreLabelledAtARegularRoundStep)
+{
+    struct Case {
+        int rows, axisWidth, step;
+    };
+    const Case cases[] = {
+        {256, 500, 50}, {640, 500, 100}, {752, 520, 100}, {5, 500, 1}, {30, 500, 5}, {1, 500, 1}, {480, 60, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows on " << c.axisWidth << " pixels");
+        const std::vector<int> labels = HistogramChart::LabelRows(c.rows, c.axisWidth);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front(), 0);
+        for (size_t i = 1; i < labels.size(); ++i)
+            EXPECT_EQ(labels[i] - labels[i - 1], c.step) << i;
+        EXPECT_LT(labels.back(), c.rows);
+        EXPECT_GE(labels.back() + c.step, c.rows) << "none left out at the end";
+        EXPECT_LE(int(labels.size()), std::max(1, c.axisWidth / 60)) << "about 60 pixels apart";
+    }
+    EXPECT_TRUE(HistogramChart::LabelRows(0, 500).empty());
+}

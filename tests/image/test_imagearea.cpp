@@ -157,6 +157,30 @@ TEST_F(ImageAreaTest, UnusableFilesChangeNothing)
     }
 }
 
+TEST_F(ImageAreaTest, LargePicturesLoadAndARefusedOneIsReported)
+{
+    QStringList status;
+    area->ShowStatus = [&](const QString& text) { status << text; };
+    // 48 MB on disk at 8 bits: above the image library's default decode limit, well below
+    // what a capture takes in.
+    const QByteArray big = BmpMaker::Make(8000, 6000, 8);
+    area->fncBitmapLoad2(0, writeBmp("big.bmp", big));
+    EXPECT_EQ(area->lblBitmap[0]->text(), "8000 x 6000");
+    EXPECT_EQ(area->imgBitmap[0]->picture().size(), QSize(8000, 6000));
+    EXPECT_EQ(state.ImageBytes[0].size(), big.size());
+    EXPECT_TRUE(status.isEmpty());
+
+    // A header declaring a picture no capture could bring is refused, and the refusal is told.
+    QByteArray absurd = BmpMaker::Make(16, 16, 8);
+    BmpMaker::Put32(absurd, 18, 60000);
+    BmpMaker::Put32(absurd, 22, 60000);
+    area->fncBitmapLoad2(0, writeBmp("absurd.bmp", absurd));
+    EXPECT_EQ(area->lblBitmap[0]->text(), "8000 x 6000") << "the viewer keeps its picture";
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0].startsWith("The picture cannot be shown: ")) << status[0].toStdString();
+    EXPECT_GT(status[0].size(), QString("The picture cannot be shown: ").size()) << "with its reason";
+}
+
 TEST_F(ImageAreaTest, LoadIntoImage3ThenSaveWritesTheLoadedBytes)
 {
     const QByteArray bmp = BmpMaker::Make(21, 9, 24, false, 7);

@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/eventpump.h"
+#include "image/frmhistgram.h"
 #include "image/imagearea.h"
 #include "image/imagebar.h"
 #include "image/serialcapture.h"
@@ -225,6 +226,30 @@ TEST_F(AgainstSimulator, UsbSingleCapture)
     EXPECT_EQ(savedFile(0), file);
     EXPECT_EQ(commands(), (QByteArrayList{"MODE=1", "i", "o4", "MODE=0"}));
     EXPECT_FALSE(state.ImageTransferBusy[1]);
+}
+
+TEST_F(AgainstSimulator, F9InTheHistogramWindowMeasuresThePictureItCaptured)
+{
+    ASSERT_NO_FATAL_FAILURE(open(1));
+    bar()->fraImageSize->choose(3);
+    auto* hist = w->findChild<frmHistgram*>(QStringLiteral("frmHistgram"));
+    ASSERT_NE(hist, nullptr);
+    w->ClickCommandMenu(QStringLiteral("$$Histgram$$"));
+    ASSERT_TRUE(hist->isVisible());
+    // The key captures into Image1 and measures what arrived, not what was there before.
+    QTest::keyClick(hist, Qt::Key_F9);
+    ASSERT_TRUE(waitEnded());
+    ASSERT_EQ(outcomes, QList<Outcome>{Outcome::Complete});
+    EXPECT_EQ(state.ImageBytes[0], sim.lastPicture());
+    EXPECT_EQ(hist->viewerShown(), 0);
+    EXPECT_EQ(hist->mode(), 2);
+    EXPECT_EQ(hist->workBytes(), sim.lastPicture());
+    EXPECT_EQ(hist->lbllInfoItem[0]->text(), QStringLiteral("80"));
+    EXPECT_EQ(hist->lbllInfoItem[1]->text(), QStringLiteral("60"));
+    EXPECT_EQ(hist->lbllInfoItem[2]->text(), QStringLiteral("8"));
+    const char* area[] = {"20", "15", "40", "30"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(hist->txtAreaItem[i]->text(), QString::fromLatin1(area[i])) << i;
 }
 
 TEST_F(AgainstSimulator, UsbMultiSavesNumberedFilesWrappingAtMax)

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -372,6 +373,8 @@ TEST_F(TcpClientCapture, MultiSavesNumberedPicturesAnsweringFinUntilCancel)
     w->transfers().cancel();
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::Cancelled});
+    // The status line no longer names a file that is not coming.
+    EXPECT_EQ(w->statusBar()->currentMessage(), capture::OutcomeText(capture::Outcome::Cancelled));
     ASSERT_TRUE(EventPump::waitUntil([&] { return sim.commandTexts().contains("MODE=0"); }, 2000));
     const QByteArrayList commands = sim.commandTexts();
     ASSERT_GE(commands.size(), 4);
@@ -397,6 +400,7 @@ TEST_F(TcpClientCapture, APictureOfAbsurdSizeIsRefusedWithCan)
     Child<QPushButton>(*w, "cmdBitmapReceive")->click();
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::BadHeader});
+    EXPECT_EQ(w->statusBar()->currentMessage(), capture::OutcomeText(capture::Outcome::BadHeader));
     EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x18'); }, 2000));
     EXPECT_TRUE(Child<QLabel>(*w, "lblBitmap0")->text().isEmpty());
     EXPECT_FALSE(state.ImageTransferBusy[2]);
@@ -466,6 +470,7 @@ TEST_F(TcpClientCapture, AReaderFallingSilentMidPictureEndsWithCanAndModeZero)
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.ReceivedCount > 0; }, 3000));
     ASSERT_TRUE(waitEnded(TcpCapture::kGapTimeoutMs + 3000));
     EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::TimedOut});
+    EXPECT_EQ(w->statusBar()->currentMessage(), capture::OutcomeText(capture::Outcome::TimedOut));
     ASSERT_TRUE(EventPump::waitUntil([&] { return sim.commandTexts().contains("MODE=0"); }, 2000));
     EXPECT_TRUE(sim.rawReceived(ReaderSimulator::Link::Tcp).contains("\x18\rMODE=0\r"));
     EXPECT_TRUE(Child<QLabel>(*w, "lblBitmap0")->text().isEmpty());
@@ -506,4 +511,22 @@ TEST_F(ServerWindow, BarcodeTextIsReadInTheSystemCodePageAcrossReads)
         [&] { return list()->topLevelItem(0)->data(1, Qt::UserRole).toString().endsWith(QString::fromUtf8("日本\r")); },
         3000));
     EXPECT_FALSE(list()->topLevelItem(0)->data(1, Qt::UserRole).toString().contains(QChar(0xFFFD)));
+}
+
+TEST_F(TcpClientCapture, AReaderClosingMidPictureIsReportedAsSuch)
+{
+    sim.setCameraFault(simcamera::Fault::Silence);   // half the stream, then nothing
+    EventPump::sleepMs(400);
+    Child<QPushButton>(*w, "cmdBitmapReceive")->click();
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.ReceivedCount > 0; }, 3000));
+    QStringList ends;
+    QObject::connect(&w->capture(), &SerialCapture::finished,
+                     [&](capture::Outcome, const QString& text) { ends << text; });
+    sim.disconnectTcpClients();
+    ASSERT_TRUE(waitEnded(3000)) << "ended by the close, not by the gap time";
+    const QString closed = QStringLiteral("Capture failed: the reader closed the connection");
+    EXPECT_EQ(ends, QStringList{closed}) << "not taken for the user's Cancel";
+    EXPECT_EQ(w->statusBar()->currentMessage(), closed);
+    EXPECT_TRUE(Child<QLabel>(*w, "lblBitmap0")->text().isEmpty());
+    EXPECT_FALSE(state.ImageTransferBusy[2]);
 }

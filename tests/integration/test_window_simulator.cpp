@@ -6,6 +6,8 @@
 #include "commands/commandbuttons.h"
 #include "commands/commandtoolbars.h"
 #include "hextool/hexcheck.h"
+#include "network/readerserver.h"
+#include "link/linkcontrol.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/rxviews.h"
 #include "readersimulator.h"
@@ -178,15 +180,28 @@ TEST_F(WindowAgainstSimulator, StartsFromASettingsFileAndConnects)
 
 TEST_F(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
 {
-    QTcpServer a, b;   // two free ports, released for the window to take
-    ASSERT_TRUE(a.listen(QHostAddress::LocalHost, 0));
-    ASSERT_TRUE(b.listen(QHostAddress::LocalHost, 0));
-    const quint16 bar = a.serverPort(), bmp = b.serverPort();
-    a.close();
-    b.close();
-    ASSERT_NO_FATAL_FAILURE(startFromSettings("Interface=5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\nBARPORT=" +
-                                              QByteArray::number(bar) + "\nBMPPORT=" + QByteArray::number(bmp) + "\n"));
+    // The ports come from the settings file, so they have to be chosen before the window
+    // starts; a port found free may be taken by a test running beside before the window
+    // listens on it. The window then starts with its servers closed, and the start is tried
+    // again on other ports.
+    quint16 bar = 0, bmp = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        w.reset();
+        {
+            QTcpServer a, b;
+            ASSERT_TRUE(a.listen(QHostAddress::LocalHost, 0));
+            ASSERT_TRUE(b.listen(QHostAddress::LocalHost, 0));
+            bar = a.serverPort();
+            bmp = b.serverPort();
+        }
+        ASSERT_NO_FATAL_FAILURE(startFromSettings("Interface=5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\nBARPORT=" +
+                                                  QByteArray::number(bar) + "\nBMPPORT=" + QByteArray::number(bmp) + "\n"));
+        if (state.LinkState == "OK")
+            break;
+    }
     ASSERT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(w->link().wsBAR0()->serverPort(), bar);
+    EXPECT_EQ(w->link().wsBMP0()->serverPort(), bmp);
     EXPECT_EQ(w->linkTooltip(), "TCP Server Opened");
     EXPECT_FALSE(Child<QLineEdit>(*w, "txtTxData")->isEnabled());
     for (quint16 p : {bar, bmp}) {

@@ -2,6 +2,7 @@
 
 #include "app/eventpump.h"
 #include "network/readerserver.h"
+#include "refusingport.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -148,10 +149,9 @@ TEST_F(LinkFixture, TcpClientConnectsAndNoticesThePeerClosing)
 
 TEST_F(LinkFixture, TcpClientToAClosedPortEndsDown)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    RefusingPort closed;
+    const quint16 port = closed.port();
+    ASSERT_NE(port, 0);
     state.settings.InterfaceKind = 3;
     state.settings.TcpRemoteAddress = "127.0.0.1";
     state.settings.TcpRemotePort = port;

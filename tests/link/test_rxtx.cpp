@@ -11,6 +11,7 @@
 #include "mainwindow/readerlist.h"
 #include "mainwindow/rxviews.h"
 #include "readersimulator.h"
+#include "refusingport.h"
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -431,10 +432,9 @@ TEST_F(PathFixture, ResumeReopensOpenSerialPortsAndDevelopModeWarnsOfSocketError
     EXPECT_TRUE(rs->isOpen());
     EXPECT_TRUE(rs->rts());
 
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    RefusingPort closed;
+    const quint16 port = closed.port();
+    ASSERT_NE(port, 0);
     state.settings.InterfaceKind = 3;
     state.settings.DevelopMode = 1;
     link->tcpRemoteHost = "127.0.0.1";

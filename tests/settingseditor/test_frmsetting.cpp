@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -416,5 +417,73 @@ TEST_F(SettingsWindow, Screenshots)
         tabs->setCurrentIndex(i);
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(QDir(folder).filePath(QLatin1String(files[i])))) << files[i];
+    }
+}
+
+TEST_F(SettingsWindow, OpensOnTheScreenByTheSameRuleEveryTime)
+{
+    make(1);
+    const QRect screen = form->screen()->availableGeometry();
+    auto onScreen = [&](const QRect& r) {
+        // A window larger than the screen at least starts at its top-left corner.
+        return r.left() >= screen.left() && r.top() >= screen.top()
+               && (r.right() <= screen.right() || r.left() == screen.left())
+               && (r.bottom() <= screen.bottom() || r.top() == screen.top());
+    };
+    // The main window across the whole screen, then hanging off its right and its left edge.
+    const QRect mains[] = {
+        QRect(screen.left(), screen.top(), screen.width(), screen.height() / 2),
+        QRect(screen.right() - 100, screen.top() + 20, screen.width(), 300),
+        QRect(screen.left() - screen.width() + 100, screen.top() + 20, screen.width(), 300),
+    };
+    for (const QRect& main : mains) {
+        SCOPED_TRACE(testing::Message() << "main window at " << main.x() << "," << main.y());
+        form = std::make_unique<frmSetting>(settings, host);
+        form->Toggle(main, 32);
+        ASSERT_TRUE(form->isVisible());
+        const QRect first = form->frameGeometry();
+        EXPECT_TRUE(onScreen(first)) << first.x() << "," << first.y() << " " << first.width() << "x" << first.height();
+        form->Toggle(main, 32);
+        EXPECT_FALSE(form->isVisible());
+        form->Toggle(main, 32);
+        EXPECT_EQ(form->frameGeometry(), first) << "the first opening is placed as every later one";
+    }
+}
+
+TEST_F(SettingsWindow, TheSymbologyPageShowsItsBarcodeFrameAtTheDefaultSize)
+{
+    make(1);
+    form->show();
+    auto* tabs = c<QTabWidget>("tabSetting");
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        auto* scroll = qobject_cast<QScrollArea*>(tabs->widget(page));
+        ASSERT_NE(scroll, nullptr);
+        const QSize content = scroll->widget()->sizeHint();
+        const QSize room = form->screen()->availableGeometry().size();
+        // The window is never narrower than its widest page; only a screen too low for the
+        // page leaves it scrolling.
+        if (content.height() + 100 > room.height() || content.width() + 20 > std::max(room.width(), form->width()))
+            GTEST_SKIP() << "this screen is too small for the page: it scrolls";
+        auto* frame = c<QGroupBox>(page == 1 ? "fraBarcode1" : "fraBarcode2");
+        const QRect shown(frame->mapTo(scroll->viewport(), QPoint(0, 0)), frame->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " in "
+            << scroll->viewport()->width() << "x" << scroll->viewport()->height();
+    }
+}
+
+TEST_F(SettingsWindow, AFamilyWithoutImageSettingsSaysSoOnTheImagePage)
+{
+    for (int family : {0, 1, 2, 3}) {
+        SCOPED_TRACE(family);
+        make(family);
+        auto* line = c<QLabel>("lblNoImageSettings");
+        const bool none = c<QGroupBox>("fraIPSingle")->isHidden() && c<QGroupBox>("fraIPSwing")->isHidden();
+        EXPECT_EQ(family == 0 || family == 2, none) << "the families that have neither frame";
+        EXPECT_EQ(!line->isHidden(), none);
+        EXPECT_EQ(line->text(), "This model has no image settings.");
     }
 }

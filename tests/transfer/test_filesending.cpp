@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -312,6 +313,27 @@ TEST_F(SendFixture, SerialWaitsForCtsAndTheOutputQueueAndPutsHandshakingBack)
     serial->setOutBufferCount(0);
     ASSERT_TRUE(waitDone());
     EXPECT_EQ(serial->written(), AllByteValues(5000));
+}
+
+TEST_F(SendFixture, TheSentByteCountMovesBetweenTheBarsSteps)
+{
+    state.settings.InterfaceKind = 0;
+    state.settings.ComPortNumber = 3;
+    makeWindow(true);
+    ASSERT_TRUE(serial->isOpen());
+    serial->takeWritten();
+    // A peer that takes the first chunk and then stalls: 2,048 bytes of 2 MiB are far less
+    // than the 1/500 of the file the bar waits for.
+    serial->setOutBufferCount(5000);
+    sendBinary(file("big.bin", AllByteValues(2 * 1024 * 1024)));
+    auto* sent = Child<QLabel>(*w, "lblSize0");
+    EXPECT_TRUE(EventPump::waitUntil([&] { return sent->text() == QStringLiteral("2,048"); }, 3000))
+        << sent->text().toStdString();
+    EXPECT_EQ(serial->written().size(), 2048);
+    Child<QPushButton>(*w, "cmdCancelSend")->click();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(*outcome, Outcome::Cancelled);
+    serial->setOutBufferCount(0);
 }
 
 TEST_F(SendFixture, DropsCommandKeysAndDialogsReachTheRightSender)
