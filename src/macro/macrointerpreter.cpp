@@ -163,6 +163,10 @@ void MacroInterpreter::resume()
         runSlice();
     } while (m_resumeAgain && running() && m_wait == Wait::None);
     m_inLoop = false;
+    // Stopped from inside a statement with nothing left to wait for: no timer or completion
+    // would come back to end the run.
+    if (m_active && !m_state.MacroRunning && (m_wait == Wait::None || m_wait == Wait::Yield))
+        finish();
 }
 
 void MacroInterpreter::runSlice()
@@ -221,10 +225,15 @@ void MacroInterpreter::ask(const QString& question, Next onYes)
     m_continue = std::move(onYes);
     const quint64 generation = m_generation;
     m_host.askYesNo(question, [this, generation](bool yes) {
-        if (stale(generation) || m_wait != Wait::Question)
+        if (generation != m_generation || !m_active || m_wait != Wait::Question)
             return;
+        if (m_askingNow) {
+            m_answerNow = yes;   // askInline() goes on once the host call has returned
+            return;
+        }
         m_wait = Wait::None;
-        if (!yes) {
+        // A run stopped elsewhere meanwhile (a Cancel) ends here: nothing else would end it.
+        if (!yes || !m_state.MacroRunning) {
             finish();
             return;
         }
@@ -235,15 +244,35 @@ void MacroInterpreter::ask(const QString& question, Next onYes)
     });
 }
 
+bool MacroInterpreter::askInline(const QString& question, Next onYes)
+{
+    m_answerNow.reset();
+    m_askingNow = true;
+    ask(question, std::move(onYes));
+    m_askingNow = false;
+    if (!m_answerNow)
+        return false;   // the answer comes later, through `onYes`
+    const bool yes = *std::exchange(m_answerNow, std::nullopt);
+    m_wait = Wait::None;
+    m_continue = {};
+    if (!yes || !m_state.MacroRunning) {
+        finish();
+        return false;
+    }
+    return true;
+}
+
 MacroHost::Completion MacroInterpreter::suspendOnHost()
 {
     m_wait = Wait::Host;
     const quint64 generation = m_generation;
     return [this, generation](const MacroOutcome& outcome) {
-        if (stale(generation) || m_wait != Wait::Host)
+        if (generation != m_generation || !m_active || m_wait != Wait::Host)
             return;
         m_wait = Wait::None;
-        if (outcome.kind == MacroOutcome::Cancelled) {
+        // The Cancel of a transfer and a capture that gave up clear MacroRunning before the
+        // operation reports its end; this completion is then the run's last chance to end.
+        if (outcome.kind == MacroOutcome::Cancelled || !m_state.MacroRunning) {
             finish();
             return;
         }
@@ -678,10 +707,10 @@ void MacroInterpreter::messageItems(const QStringList& items, int from, QString 
             text += Elapsed(m_set2, now);
         else if (item == QLatin1String("RESULT"))
             text += QString::number(m_result);
-        else {
-            ask(kBadString, [this, items, i, text] { messageItems(items, i + 1, text); });
+        else if (!askInline(kBadString, [this, items, i, text] { messageItems(items, i + 1, text); }))
             return;
-        }
+        // else: answered Yes at once; the item is skipped here rather than one call deeper
+        // per item, which a long line of unknown items would take to the end of the stack.
     }
     m_host.showText(text);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct MacroState;
@@ -89,6 +90,9 @@ private:
     void checkKeys();
     // Suspends the run on a question; Yes runs `onYes`, No ends the run.
     void ask(const QString& question, Next onYes);
+    // As ask(), but a Yes given before the host call returns is handed back (true) instead
+    // of running `onYes`, so a caller that asks in a loop goes on in that loop.
+    bool askInline(const QString& question, Next onYes);
     // Suspends the run on a host operation; its completion goes on with the next line.
     MacroHost::Completion suspendOnHost();
     bool stale(quint64 generation) const { return generation != m_generation || !running(); }
@@ -154,6 +158,8 @@ private:
     qint64 m_lastChange = 0;
 
     bool m_active = false;
+    bool m_askingNow = false;
+    std::optional<bool> m_answerNow;
     bool m_moved = false;
     bool m_inLoop = false;
     bool m_resumeAgain = false;

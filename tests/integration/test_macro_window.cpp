@@ -333,6 +333,31 @@ TEST_F(MacroInWindow, StopMacroStopsTheFileItStarted)
     EXPECT_FALSE(bytes.contains("after"));
 }
 
+// Cancel of the transfer a macro started ends the macro as well: the bar goes and the next
+// macro runs.
+TEST_F(MacroInWindow, CancelOfAMacrosFileSendEndsTheMacro)
+{
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "CMD" + QByteArray::number(i) + "\r\n";
+    writeMacro("big.s", big);
+    for (const char* statement : {"UPLOAD \"big.s\"", "FOPEN \"big.s\" BU"}) {
+        SCOPED_TRACE(statement);
+        chosen << writeMacro("up.prm", QByteArray(statement) + "\r\nSEND \"after\\r\"\r\n");
+        w->dispatcher().ClickCommandMenu("$$ExecMacro$$");
+        ASSERT_TRUE(EventPump::waitUntil([&] { return w->transfers().running(); }, 3000));
+        w->transfers().cancel();
+        ASSERT_TRUE(EventPump::waitUntil([&] { return !w->transfers().running(); }, 5000));
+        EXPECT_TRUE(EventPump::waitUntil([&] { return Child<MacroBar>(*w, "picTool1")->isHidden(); }, 3000));
+        sim.clearLog();
+        ASSERT_TRUE(run("SEND \"again\\r\"\r\n"));
+        const QByteArray bytes = received();
+        EXPECT_TRUE(bytes.contains("again\r"));
+        EXPECT_FALSE(bytes.contains("after"));
+    }
+}
+
 TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
 {
     const ScopedEnvFolder tmp{"TMPDIR"};   // the dump's private folder goes under a folder of ours

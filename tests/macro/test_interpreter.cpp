@@ -276,6 +276,45 @@ TEST(MacroRun, MessageWithAnUnknownItem)
     EXPECT_FALSE(no.state.MacroRunning);
 }
 
+// A line of many unknown items, each question answered before the host call returns, runs in
+// one go without going deeper for every item; answered later it goes on the same way.
+TEST(MacroRun, AMessageOfManyUnknownItemsAnsweredAtOnceOrLater)
+{
+    QStringList items{"CR"};
+    for (int i = 0; i < 50000; ++i)
+        items << "BOGUS";
+    items << "RESULT";
+    const QString macro = Lines({"SEND \"before\""}) + "\r\nMESSAGE " + items.join('+') + "\r\nSEND \"after\"";
+
+    FakeMacroHost now;
+    ASSERT_TRUE(now.run(macro));
+    now.runFor();
+    EXPECT_EQ(now.questions.size(), 50000);
+    EXPECT_EQ(now.shown, QStringList{"\r0"});
+    EXPECT_EQ(now.written, QStringList({"before", "after"}));
+
+    FakeMacroHost later;
+    later.holdAnswers = true;
+    ASSERT_TRUE(later.run(Lines({"MESSAGE CR+BOGUS+LF+BOGUS+RESULT", "SEND \"after\""})));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(later.heldAnswer) << i;
+        std::exchange(later.heldAnswer, {})(true);
+        later.runFor();
+    }
+    EXPECT_EQ(later.shown, QStringList{"\r\n0"});
+    EXPECT_EQ(later.written, QStringList{"after"});
+
+    // No to the third of many ends the run there.
+    FakeMacroHost no;
+    no.answers = {true, true, false};
+    ASSERT_TRUE(no.run(macro));
+    no.runFor();
+    EXPECT_EQ(no.questions.size(), 3);
+    EXPECT_TRUE(no.shown.isEmpty());
+    EXPECT_EQ(no.written, QStringList{"before"});
+    EXPECT_FALSE(no.state.MacroRunning);
+}
+
 TEST(MacroRun, WaitTakesItsTime)
 {
     FakeMacroHost h;
@@ -375,6 +414,50 @@ TEST(MacroRun, LongHostOperationsSuspendTheRun)
     s.heldCompletion(MacroOutcome::done());
     s.runFor();
     EXPECT_TRUE(s.written.isEmpty());
+}
+
+// The program clears MacroRunning first (the Cancel of a transfer, a capture that gave up)
+// and only then reports the operation's end; whatever that report says, the run ends there
+// and the next macro can start.
+TEST(MacroRun, AnOperationThatEndsAfterTheRunWasStoppedElsewhereEndsTheRun)
+{
+    const char* statements[] = {"UPLOAD \"x.s\"", "FOPEN \"x.bin\" BU", "FOPEN \"x.s\" UPLOAD", "GETBMP",
+                                "SAVE \"x.s\"", "PROTOCOL \"E71\""};
+    const MacroOutcome outcomes[] = {{MacroOutcome::Cancelled, {}}, MacroOutcome::failed("capture failed"),
+                                     MacroOutcome::done()};
+    for (const char* statement : statements) {
+        for (const MacroOutcome& outcome : outcomes) {
+            SCOPED_TRACE(std::string(statement) + " / " + std::to_string(int(outcome.kind)));
+            FakeMacroHost h;
+            h.holdCompletions = true;
+            ASSERT_TRUE(h.run(Lines({statement, "SEND \"after\""})));
+            h.runFor(1000);
+            ASSERT_TRUE(h.heldCompletion);
+            h.state.MacroRunning = false;
+            std::exchange(h.heldCompletion, {})(outcome);
+            h.runFor();
+            EXPECT_TRUE(h.written.isEmpty());
+            EXPECT_EQ(h.calls.last(), "ended:");
+            EXPECT_TRUE(h.run("SEND \"next\""));
+            h.runFor();
+            EXPECT_EQ(h.written, QStringList{"next"});
+        }
+    }
+}
+
+TEST(MacroRun, AQuestionAnsweredAfterTheRunWasStoppedElsewhereEndsTheRun)
+{
+    FakeMacroHost h;
+    h.holdAnswers = true;
+    ASSERT_TRUE(h.run(Lines({"BOGUS", "SEND \"after\""})));
+    ASSERT_TRUE(h.heldAnswer);
+    h.state.MacroRunning = false;
+    std::exchange(h.heldAnswer, {})(true);
+    h.runFor();
+    EXPECT_TRUE(h.written.isEmpty());
+    EXPECT_EQ(h.calls.last(), "ended:");
+    h.holdAnswers = false;
+    EXPECT_TRUE(h.run("SEND \"next\""));
 }
 
 TEST(MacroRun, ErrorQuestionsAndTheirAnswers)
