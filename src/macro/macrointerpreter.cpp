@@ -524,6 +524,8 @@ void MacroInterpreter::startCapture()
 {
     m_state.MacroReplies.clear();
     m_state.MacroReplyCapture = true;
+    m_state.MacroRepliesDropped = 0;
+    m_droppedSeen = 0;
     m_seen = 0;
 }
 
@@ -531,11 +533,23 @@ void MacroInterpreter::stopCapture()
 {
     m_state.MacroReplyCapture = false;
     m_state.MacroReplies.clear();
+    m_state.MacroRepliesDropped = 0;
+    m_droppedSeen = 0;
     m_seen = 0;
+}
+
+void MacroInterpreter::followDrops()
+{
+    // The receive path cuts the front off a capture that grows past its limit.
+    const qsizetype dropped = m_state.MacroRepliesDropped - m_droppedSeen;
+    m_droppedSeen = m_state.MacroRepliesDropped;
+    if (dropped > 0)
+        m_seen = std::max<qsizetype>(0, m_seen - dropped);
 }
 
 void MacroInterpreter::trimCapture()
 {
+    followDrops();
     QString& replies = m_state.MacroReplies;
     if (replies.size() <= kCaptureLimit)
         return;
@@ -575,6 +589,7 @@ void MacroInterpreter::startCaseWait(QStringList strings)
 
 void MacroInterpreter::checkCase()
 {
+    followDrops();
     QString& replies = m_state.MacroReplies;
     if (replies.size() < m_seen)
         m_seen = 0;   // emptied by someone else: look at all of it again

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appstate.h"
 #include "macro/macrohost.h"
 #include "macro/macrolanguage.h"
 
@@ -51,7 +52,7 @@ public:
 
     static constexpr int kVariableSlots = 40;
     // MacroReplies is cut back to its newest part beyond this many characters.
-    static constexpr int kCaptureLimit = 64 * 1024;
+    static constexpr int kCaptureLimit = int(MacroState::kMacroReplyLimit);
     // Statements run in one go before the window gets its turn again.
     static constexpr int kSliceStatements = 64;
 
@@ -128,6 +129,7 @@ private:
     void startCapture();
     void stopCapture();
     void trimCapture();
+    void followDrops();
     void armPoll(int ms);
 
     MacroState& m_state;
@@ -155,6 +157,7 @@ private:
     // CASE: the strings, the capture read so far and the idle clock.
     QStringList m_caseStrings;
     qsizetype m_seen = 0;          // characters of MacroReplies searched so far
+    qsizetype m_droppedSeen = 0;   // MacroRepliesDropped when m_seen was last brought in line
     qint64 m_lastChange = 0;
 
     bool m_active = false;

@@ -97,7 +97,7 @@ struct FakeMacroHost : MacroHost {
     void receive(const QString& text)
     {
         if (state.MacroReplyCapture)
-            state.MacroReplies += text;
+            state.appendMacroReply(text);
     }
 
     void reader(const QString& sent)

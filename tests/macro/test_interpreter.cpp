@@ -167,6 +167,55 @@ TEST(MacroRun, CaptureStaysBoundedDuringALongWait)
     h.interp.stop();
 }
 
+// Whatever the run waits for, text a reader streams meanwhile is held only up to the limit,
+// and a CASE still finds what comes after a flood.
+TEST(MacroRun, CaptureStaysBoundedWhileTheRunWaitsForAnything)
+{
+    struct Case {
+        const char* name;
+        QString macro;
+        bool holdCompletions = false;
+        bool holdAnswers = false;
+    };
+    const Case cases[] = {
+        {"WAIT", Lines({"SEND \"q\"", "WAIT 1000", "CASE \"x\""})},
+        {"KEYWAIT", Lines({"SEND \"q\"", "KEYWAIT K"})},
+        {"file send", Lines({"SEND \"q\"", "UPLOAD \"x.s\""}), true},
+        {"open question", Lines({"SEND \"q\"", "BOGUS"}), false, true},
+        {"CASE", Lines({"SEND \"q\"", "TIMEOUT 1000", "CASE \"NEVER\""})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMacroHost h;
+        h.holdCompletions = c.holdCompletions;
+        h.holdAnswers = c.holdAnswers;
+        ASSERT_TRUE(h.run(c.macro));
+        h.runFor(1);
+        qsizetype largest = 0;
+        for (int i = 0; i < 2000; ++i) {
+            h.receive(QString(10000, QChar('y')));
+            largest = std::max(largest, h.state.MacroReplies.size());
+        }
+        h.receive(QString(200000, QChar('z')));
+        largest = std::max(largest, h.state.MacroReplies.size());
+        EXPECT_LE(largest, MacroInterpreter::kCaptureLimit);
+        EXPECT_TRUE(h.interp.running());
+        h.interp.stop();
+    }
+
+    FakeMacroHost h;
+    ASSERT_TRUE(h.run(Lines({"TIMEOUT 1000", "CASE \"NEVER\" \"FOUND\"", "MESSAGE RESULT"})));
+    h.runFor(10);
+    h.receive(QString(300000, QChar('y')));
+    h.receive("FOU");
+    h.runFor(10);
+    for (int i = 0; i < 20; ++i)
+        h.receive(QString(5000, QChar('w')));
+    h.receive("FOUND");
+    h.runFor();
+    EXPECT_EQ(h.shown, QStringList{"1"});
+}
+
 TEST(MacroRun, GotoUsesResult)
 {
     const struct { int result; const char* labels; const char* sent; bool short_; } cases[] = {
