@@ -31,8 +31,9 @@ public:
     // A command key through the dispatcher, as a menu would pass it (SPEED).
     virtual void dispatch(const QString& key) = 0;
     // A command key through the dispatcher with replies collected silently rather than shown
-    // and a plain command framed without echo (NSEND).
-    virtual void dispatchQuietly(const QString& key) = 0;
+    // and a plain command framed without echo (NSEND). `done` comes once whatever the key
+    // started (a configuration save, a file send) has ended, or at once when it started nothing.
+    virtual void dispatchQuietly(const QString& key, Completion done) = 0;
     // Text shown in both receive views as if received (MESSAGE).
     virtual void showText(const QString& text) = 0;
     virtual void clearTransmitBox() = 0;

@@ -674,7 +674,7 @@ void MacroInterpreter::doNSend(const QString& args)
     if (command.isEmpty())
         return;
     startCapture();
-    m_host.dispatchQuietly(command);
+    m_host.dispatchQuietly(command, suspendOnHost());
 }
 
 void MacroInterpreter::doSpeed(const QString& args)

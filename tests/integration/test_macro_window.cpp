@@ -3,6 +3,9 @@
 
 #include "app/appstate.h"
 #include "commands/configsave.h"
+#include "filecontent.h"
+#include "mainwindow/configsavehost.h"
+#include "mainwindow/filesendhost.h"
 #include "app/eventpump.h"
 #include "commands/dispatcher.h"
 #include "mainwindow/frmterm.h"
@@ -371,6 +374,29 @@ TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
     const QByteArray bytes = received();
     EXPECT_TRUE(bytes.startsWith("\r?ver\r"));
     EXPECT_TRUE(bytes.endsWith("\r?LAN\rafter\r"));
+}
+
+// NSEND of a key that starts a long job waits for the job as a synchronous call would: the
+// save gets the reader's replies, and the macro goes on only once the job has ended.
+TEST_F(MacroInWindow, NsendOfAKeyThatStartsAJobWaitsForIt)
+{
+    const ScopedEnvFolder tmp{"TMPDIR"};   // the dump's private folder goes under a folder of ours
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    w->configSave().setConverterPath(QStringLiteral(VELTRIM_PROGRAM_DIR "/Statwright"));
+    const QString target = dir.filePath("nsend.S");
+    w->configSaveHost().askFile = [&] { return target; };
+    ASSERT_TRUE(run("NSEND \"$$SaveConfig$$\"\r\nSEND \"after\\r\"\r\n", 40000));
+    EXPECT_TRUE(ReadAll(target).contains("GOOUT=1\r\n")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(w->statusBar()->currentMessage().contains("nothing was saved"));
+    EXPECT_TRUE(received().endsWith("\r?LAN\rafter\r"));
+    EXPECT_EQ(state.ReplyCapture, 0);
+
+    const QString commands = writeMacro("cmds.s", "LON\r\nLOFF\r\n");
+    w->fileSendHost().askFile = [&](const QString&, const QStringList&, int) { return commands; };
+    sim.clearLog();
+    ASSERT_TRUE(run("NSEND \"###Send Text###\"\r\nSEND \"after\\r\"\r\n"));
+    EXPECT_TRUE(received().endsWith("LON\rLOFF\rafter\r"));
+    EXPECT_EQ(state.ReplyCapture, 0);
 }
 
 TEST_F(MacroInWindow, ProtocolAndSpeedOnAPseudoTerminal)

@@ -122,12 +122,12 @@ struct FakeMacroHost : MacroHost {
             std::exchange(duringWrite, {})(text);
     }
     void dispatch(const QString& key) override { calls << "key:" + key; }
-    void dispatchQuietly(const QString& key) override
+    void dispatchQuietly(const QString& key, Completion done) override
     {
-        calls << "quiet:" + key;
         state.ReplyCapture = 1;
         reader(key);
         state.ReplyCapture = 0;
+        complete("quiet:" + key, std::move(done));
     }
     void showText(const QString& text) override
     {
