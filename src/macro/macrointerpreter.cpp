@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/codepage.h"
+#include "app/filehelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,17 +89,18 @@ bool MacroInterpreter::runFile(const QString& path, const CodePage& codePage, co
         return false;
     const QFileInfo info(path);
     const QString folder = info.exists() ? info.absolutePath() : programFolder;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_host.notify(QStringLiteral("Cannot read the macro file %1: %2").arg(path, file.errorString()));
+    // Only a regular file of a sane size: a pipe chosen by mistake would hold the window in
+    // its open, and a device would be read for ever.
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxFileBytes);
+    if (!bytes) {
+        const QString why = !info.exists()                ? QStringLiteral("No such file")
+                            : !info.isFile()              ? QStringLiteral("Not a regular file")
+                            : info.size() > kMaxFileBytes ? QStringLiteral("Larger than %1 MiB").arg(kMaxFileBytes >> 20)
+                                                          : QStringLiteral("Cannot be read");
+        m_host.notify(QStringLiteral("Cannot read the macro file %1: %2").arg(path, why));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_host.notify(QStringLiteral("Cannot read the macro file %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return runText(codePage.toText(bytes), folder, path);
+    return runText(codePage.toText(*bytes), folder, path);
 }
 
 bool MacroInterpreter::runText(const QString& text, const QString& folder, const QString& caption)

@@ -51,6 +51,8 @@ public:
     const std::vector<MacroLanguage::Label>& labels() const { return m_labels; }
 
     static constexpr int kVariableSlots = 40;
+    // Largest macro file read; a macro is text a person wrote.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     // MacroReplies is cut back to its newest part beyond this many characters.
     static constexpr int kCaptureLimit = int(MacroState::kMacroReplyLimit);
     // Statements run in one go before the window gets its turn again.

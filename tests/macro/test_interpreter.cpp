@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -688,6 +689,22 @@ TEST(MacroFile, ReadsLfOnlyFilesAndReportsUnreadableOnes)
     FakeMacroHost folder;
     EXPECT_FALSE(folder.interp.runFile(dir.path(), CodePage::forSystem(0), "/program"));
     EXPECT_EQ(folder.notices.size(), 1);
+}
+
+// A pipe chosen as the macro file would hold the window in its open, a device would be read
+// for ever: both are reported, and nothing runs.
+TEST(MacroFile, PipesAndDevicesAreReportedNotRead)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.prm");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero")}) {
+        FakeMacroHost h;
+        EXPECT_FALSE(h.interp.runFile(path, CodePage::forSystem(0), "/program")) << path.toStdString();
+        ASSERT_EQ(h.notices.size(), 1) << path.toStdString();
+        EXPECT_TRUE(h.notices[0].contains(path));
+        EXPECT_FALSE(h.state.MacroRunning);
+    }
 }
 
 TEST(MacroFile, AnsiTextOfAJapaneseSystem)
