@@ -60,6 +60,28 @@ struct MacroState {
     QString MacroReplies;
     QString MacroKeys;
     int MacroTimeout = 3;            // milliseconds; TIMEOUT sets seconds x 1000
+    // Characters dropped from the front of MacroReplies since the capture began, so a CASE
+    // that has read part of it knows where it stands.
+    qsizetype MacroRepliesDropped = 0;
+
+    // MacroReplies never holds more than this: a reader that streams while the macro waits
+    // for time, a key, a file send or an answer cannot fill the memory.
+    static constexpr qsizetype kMacroReplyLimit = 64 * 1024;
+    // Appends received text; beyond the limit only the newest half of it is kept.
+    void appendMacroReply(const QString& text)
+    {
+        if (text.size() >= kMacroReplyLimit / 2) {
+            MacroRepliesDropped += MacroReplies.size() + (text.size() - kMacroReplyLimit / 2);
+            MacroReplies = text.right(kMacroReplyLimit / 2);
+            return;
+        }
+        MacroReplies += text;
+        if (MacroReplies.size() > kMacroReplyLimit) {
+            const qsizetype drop = MacroReplies.size() - kMacroReplyLimit / 2;
+            MacroReplies.remove(0, drop);
+            MacroRepliesDropped += drop;
+        }
+    }
 };
 
 // Picture stores: complete BMP files, byte for byte as received or loaded. Written by the

@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -29,6 +31,23 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error
         *error = f.errorString();
     // On failure the temporary file is removed when `f` goes; the target is untouched.
     return ok;
+}
+
+bool ModeAllowsWriting(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    if (st.st_uid == ::geteuid())
+        return (st.st_mode & S_IWUSR) != 0;
+    bool inGroup = st.st_gid == ::getegid();
+    if (!inGroup) {
+        std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+        const int n = groups.empty() ? 0 : ::getgroups(int(groups.size()), groups.data());
+        for (int i = 0; i < n && !inGroup; ++i)
+            inGroup = groups[size_t(i)] == st.st_gid;
+    }
+    return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
 }
 
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes)

@@ -13,6 +13,12 @@
 // `error` when the file could not be written; reporting it is up to the caller.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Whether the permission bits of `path` (links followed) let this process's user write it, as
+// they would any user: the superuser's power to write anything is not counted, so running as
+// root does not turn a file its owner made read-only into one the program replaces. True for
+// a name that does not exist yet.
+bool ModeAllowsWriting(const QString& path);
+
 // The whole content of `path` if it is a regular file (or a link to one) of at most
 // `maxBytes`; nothing for anything else. Devices, pipes and sockets are never read, so a
 // path such as /dev/zero or a pipe without a writer cannot stall the caller.

@@ -206,6 +206,10 @@ void ConfigSave::converterEnded(int exitCode, QProcess::ExitStatus status)
     const QFileInfo targetInfo(m_target);
     if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(m_resultPath).canonicalFilePath())
         return end(Outcome::Saved);
+    // The rename below would replace a file its owner made read-only whenever the program
+    // runs with the power to do so; such a target is refused for every user alike.
+    if (!ModeAllowsWriting(m_target))
+        return end(Outcome::NotWritable, m_target + QStringLiteral(" is read-only"));
     // Written beside the target and renamed over it: the old file stays whole until then.
     if (!WriteFileBytes(m_target, *commands))
         return end(Outcome::NotWritable, m_target);

@@ -97,7 +97,10 @@ void BlockReceiver::failure(Step& s, bool silence)
     // Bad blocks count with the time-outs: a line that only ever delivers garbage must end.
     if (++m_failures > kRetryLimit) {
         s.write += QByteArray(2, kCan);
-        finish(s, m_sawNothing ? Outcome::TimedOut : Outcome::TooManyErrors);
+        // Only what follows the picture went wrong: the picture itself is whole.
+        finish(s, m_state == State::WaitEot ? Outcome::Complete
+                  : m_sawNothing           ? Outcome::TimedOut
+                                           : Outcome::TooManyErrors);
         return;
     }
     m_pending.clear();
@@ -182,7 +185,14 @@ Step BlockReceiver::process()
             s.write += kAck;
             continue;
         }
-        if (m_state == State::WaitEot || number != uint8_t(m_lastBlock + 1)) {
+        if (m_state == State::WaitEot) {
+            // The declared size is in; a sender that pads or sends past it is answered so it
+            // reaches its end, and nothing more is kept.
+            m_lastBlock = number;
+            s.write += kAck;
+            continue;
+        }
+        if (number != uint8_t(m_lastBlock + 1)) {
             s.write += QByteArray(2, kCan);
             finish(s, Outcome::OutOfSequence);
             return s;
@@ -258,7 +268,8 @@ void PacketReceiver::finish(Step& s, Outcome o)
 {
     end(o);
     m_state = State::Done;
-    m_pending.clear();
+    if (o != Outcome::Complete)
+        m_pending.clear();
     s.timer = Step::Timer::Stop;
 }
 
@@ -295,7 +306,9 @@ Step PacketReceiver::feed(const QByteArray& bytes)
         s.sizeKnown = s.sizeKnown || !hadSize;
         s.progressed = true;
         if (complete()) {
-            // What follows the declared size in the last packet is padding.
+            // What follows the declared size in the last packet is padding; what follows the
+            // last packet may already be the next picture and is kept for whoever reads on.
+            m_pending.remove(0, used);
             finish(s, Outcome::Complete);
             return s;
         }

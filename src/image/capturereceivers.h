@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 // The two ways a reader sends its camera picture over a serial line, as passive receivers: fed
 // the bytes that arrived, timer expiries and Cancel, they say what to write back, what to do
@@ -137,6 +138,9 @@ public:
     // still be waiting for a code to read; only Cancel ends that wait.
     Step timerExpired();
     Step cancel();
+    // Bytes that came after the last packet of a complete picture: a reader sending pictures
+    // back to back may have started the next one in the same read.
+    QByteArray takeRest() { return std::exchange(m_pending, {}); }
 
 private:
     void finish(Step& s, Outcome o);

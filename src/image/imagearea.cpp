@@ -1,6 +1,7 @@
 #include "image/imagearea.h"
 
 #include "app/appstate.h"
+#include "app/filehelpers.h"
 #include "image/bitmapfile.h"
 
 #include <QDragEnterEvent>
@@ -14,6 +15,14 @@
 #include <QResizeEvent>
 #include <QUrl>
 #include <QVBoxLayout>
+
+namespace {
+
+// Largest picture file loaded; far above any reader picture, well below what would exhaust
+// the memory.
+constexpr qint64 kMaxLoadedPictureBytes = 256 * 1024 * 1024;
+
+} // namespace
 
 BitmapViewer::BitmapViewer(QWidget* parent) : QLabel(parent)
 {
@@ -153,11 +162,12 @@ int ImageArea::fncBitmapLoad2(int viewer, const QString& file)
         return 0;
     // Everything is read and decoded before anything changes: a file that cannot be used
     // leaves the viewer, its label and its store as they were, consistent with each other.
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file of a size a picture can have: a pipe would hold the window in its
+    // open and a device would be read without end.
+    const std::optional<QByteArray> content = ReadRegularFile(file, kMaxLoadedPictureBytes);
+    if (!content)
         return 0;
-    const QByteArray bytes = f.readAll();
-    f.close();
+    const QByteArray& bytes = *content;
     const BmpFields fields = ReadBmpFields(bytes);
     if (!fields.signature)
         return 0;   // other formats may decode, but their header fields would be nonsense

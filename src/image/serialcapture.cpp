@@ -378,7 +378,11 @@ void SerialCapture::receiverFinished()
             if (!m_cancelled) {
                 if (m_request.finTx)
                     writeFramed({QStringLiteral("FIN")});
+                // Without FIN the reader may send the next picture right behind this one.
+                const QByteArray rest = m_packets->takeRest();
                 nextMultiPicture();
+                if (!rest.isEmpty())
+                    applyStep(m_packets->feed(rest));
                 return;
             }
         }

@@ -61,19 +61,25 @@ QString ImageServerHandler::resultText(const QByteArray& bytes) const
 
 void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPicture& picture)
 {
-    ++m_pictures;
     const QString folder = m_host.saveFolder();
     if (!folder.isEmpty()) {
+        // The number is taken only by a picture that is really on disk; the reader gets no
+        // FIN for one that is not, so it can tell.
+        const QString path = SerialCapture::MultiFilePath(folder, m_state.MultiCounter + 1);
+        QString error;
+        if (!WriteFileBytes(path, picture.file, &error)) {
+            m_host.pictureNotSaved(QStringLiteral("fncSaveDIB - ") + error);
+            return;
+        }
         m_state.MultiCounter += 1;
-        const QString path = SerialCapture::MultiFilePath(folder, m_state.MultiCounter);
         m_host.pictureCounted();
-        WriteFileBytes(path, picture.file);
         const QString text = path.left(path.size() - 3) + QStringLiteral("TXT");
         QFile::remove(text);
         if (!picture.result.isEmpty())
             WriteFileBytes(text, picture.result);
         emit pictureSaved(path);
     }
+    ++m_pictures;
     m_host.showServerPicture(picture.file, picture.header);
     if (m_host.finTx())
         c->write(FrameCommand(m_state, QByteArrayLiteral("FIN")));

@@ -28,6 +28,8 @@ public:
     virtual void showServerText(const QString& remoteIp, const QString& text) = 0;
     // An ACK went to a barcode reader.
     virtual void ackSent() = 0;
+    // A server picture could not be written: `message` says why.
+    virtual void pictureNotSaved(const QString& message) = 0;
 };
 
 // The image server's side of each connection: one stream receiver per reader, so readers of
@@ -41,7 +43,8 @@ public:
 
     void attach(ReaderServer* server);
 
-    // Pictures saved (or shown, without a save folder) since the start.
+    // Pictures saved (or shown, without a save folder) since the start; one that could not be
+    // written does not count.
     qint64 picturesTaken() const { return m_pictures; }
     // Connections ended for declaring nonsense.
     qint64 connectionsRefused() const { return m_refused; }

@@ -63,7 +63,7 @@ void ReceivePath::stampResponse()
 void ReceivePath::deliverText(const QString& text)
 {
     if (m_state.MacroReplyCapture)
-        m_state.MacroReplies += text;
+        m_state.appendMacroReply(text);
     if (m_state.ReplyCapture == 1) {
         m_state.CapturedReplies += text;
         return;

@@ -32,8 +32,9 @@ public:
     // the key's work is over (a speed key: once the link is open again, or could not be).
     virtual void dispatch(const QString& key, Completion done) = 0;
     // A command key through the dispatcher with replies collected silently rather than shown
-    // and a plain command framed without echo (NSEND).
-    virtual void dispatchQuietly(const QString& key) = 0;
+    // and a plain command framed without echo (NSEND). `done` comes once whatever the key
+    // started (a configuration save, a file send) has ended, or at once when it started nothing.
+    virtual void dispatchQuietly(const QString& key, Completion done) = 0;
     // Text shown in both receive views as if received (MESSAGE).
     virtual void showText(const QString& text) = 0;
     virtual void clearTransmitBox() = 0;

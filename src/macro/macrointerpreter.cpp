@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/codepage.h"
+#include "app/filehelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,17 +89,18 @@ bool MacroInterpreter::runFile(const QString& path, const CodePage& codePage, co
         return false;
     const QFileInfo info(path);
     const QString folder = info.exists() ? info.absolutePath() : programFolder;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_host.notify(QStringLiteral("Cannot read the macro file %1: %2").arg(path, file.errorString()));
+    // Only a regular file of a sane size: a pipe chosen by mistake would hold the window in
+    // its open, and a device would be read for ever.
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxFileBytes);
+    if (!bytes) {
+        const QString why = !info.exists()                ? QStringLiteral("No such file")
+                            : !info.isFile()              ? QStringLiteral("Not a regular file")
+                            : info.size() > kMaxFileBytes ? QStringLiteral("Larger than %1 MiB").arg(kMaxFileBytes >> 20)
+                                                          : QStringLiteral("Cannot be read");
+        m_host.notify(QStringLiteral("Cannot read the macro file %1: %2").arg(path, why));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_host.notify(QStringLiteral("Cannot read the macro file %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return runText(codePage.toText(bytes), folder, path);
+    return runText(codePage.toText(*bytes), folder, path);
 }
 
 bool MacroInterpreter::runText(const QString& text, const QString& folder, const QString& caption)
@@ -163,6 +165,10 @@ void MacroInterpreter::resume()
         runSlice();
     } while (m_resumeAgain && running() && m_wait == Wait::None);
     m_inLoop = false;
+    // Stopped from inside a statement with nothing left to wait for: no timer or completion
+    // would come back to end the run.
+    if (m_active && !m_state.MacroRunning && (m_wait == Wait::None || m_wait == Wait::Yield))
+        finish();
 }
 
 void MacroInterpreter::runSlice()
@@ -221,10 +227,15 @@ void MacroInterpreter::ask(const QString& question, Next onYes)
     m_continue = std::move(onYes);
     const quint64 generation = m_generation;
     m_host.askYesNo(question, [this, generation](bool yes) {
-        if (stale(generation) || m_wait != Wait::Question)
+        if (generation != m_generation || !m_active || m_wait != Wait::Question)
             return;
+        if (m_askingNow) {
+            m_answerNow = yes;   // askInline() goes on once the host call has returned
+            return;
+        }
         m_wait = Wait::None;
-        if (!yes) {
+        // A run stopped elsewhere meanwhile (a Cancel) ends here: nothing else would end it.
+        if (!yes || !m_state.MacroRunning) {
             finish();
             return;
         }
@@ -235,15 +246,35 @@ void MacroInterpreter::ask(const QString& question, Next onYes)
     });
 }
 
+bool MacroInterpreter::askInline(const QString& question, Next onYes)
+{
+    m_answerNow.reset();
+    m_askingNow = true;
+    ask(question, std::move(onYes));
+    m_askingNow = false;
+    if (!m_answerNow)
+        return false;   // the answer comes later, through `onYes`
+    const bool yes = *std::exchange(m_answerNow, std::nullopt);
+    m_wait = Wait::None;
+    m_continue = {};
+    if (!yes || !m_state.MacroRunning) {
+        finish();
+        return false;
+    }
+    return true;
+}
+
 MacroHost::Completion MacroInterpreter::suspendOnHost()
 {
     m_wait = Wait::Host;
     const quint64 generation = m_generation;
     return [this, generation](const MacroOutcome& outcome) {
-        if (stale(generation) || m_wait != Wait::Host)
+        if (generation != m_generation || !m_active || m_wait != Wait::Host)
             return;
         m_wait = Wait::None;
-        if (outcome.kind == MacroOutcome::Cancelled) {
+        // The Cancel of a transfer and a capture that gave up clear MacroRunning before the
+        // operation reports its end; this completion is then the run's last chance to end.
+        if (outcome.kind == MacroOutcome::Cancelled || !m_state.MacroRunning) {
             finish();
             return;
         }
@@ -495,6 +526,8 @@ void MacroInterpreter::startCapture()
 {
     m_state.MacroReplies.clear();
     m_state.MacroReplyCapture = true;
+    m_state.MacroRepliesDropped = 0;
+    m_droppedSeen = 0;
     m_seen = 0;
 }
 
@@ -502,11 +535,23 @@ void MacroInterpreter::stopCapture()
 {
     m_state.MacroReplyCapture = false;
     m_state.MacroReplies.clear();
+    m_state.MacroRepliesDropped = 0;
+    m_droppedSeen = 0;
     m_seen = 0;
+}
+
+void MacroInterpreter::followDrops()
+{
+    // The receive path cuts the front off a capture that grows past its limit.
+    const qsizetype dropped = m_state.MacroRepliesDropped - m_droppedSeen;
+    m_droppedSeen = m_state.MacroRepliesDropped;
+    if (dropped > 0)
+        m_seen = std::max<qsizetype>(0, m_seen - dropped);
 }
 
 void MacroInterpreter::trimCapture()
 {
+    followDrops();
     QString& replies = m_state.MacroReplies;
     if (replies.size() <= kCaptureLimit)
         return;
@@ -546,6 +591,7 @@ void MacroInterpreter::startCaseWait(QStringList strings)
 
 void MacroInterpreter::checkCase()
 {
+    followDrops();
     QString& replies = m_state.MacroReplies;
     if (replies.size() < m_seen)
         m_seen = 0;   // emptied by someone else: look at all of it again
@@ -630,7 +676,7 @@ void MacroInterpreter::doNSend(const QString& args)
     if (command.isEmpty())
         return;
     startCapture();
-    m_host.dispatchQuietly(command);
+    m_host.dispatchQuietly(command, suspendOnHost());
 }
 
 void MacroInterpreter::doSpeed(const QString& args)
@@ -678,10 +724,10 @@ void MacroInterpreter::messageItems(const QStringList& items, int from, QString 
             text += Elapsed(m_set2, now);
         else if (item == QLatin1String("RESULT"))
             text += QString::number(m_result);
-        else {
-            ask(kBadString, [this, items, i, text] { messageItems(items, i + 1, text); });
+        else if (!askInline(kBadString, [this, items, i, text] { messageItems(items, i + 1, text); }))
             return;
-        }
+        // else: answered Yes at once; the item is skipped here rather than one call deeper
+        // per item, which a long line of unknown items would take to the end of the stack.
     }
     m_host.showText(text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appstate.h"
 #include "macro/macrohost.h"
 #include "macro/macrolanguage.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct MacroState;
@@ -49,8 +51,10 @@ public:
     const std::vector<MacroLanguage::Label>& labels() const { return m_labels; }
 
     static constexpr int kVariableSlots = 40;
+    // Largest macro file read; a macro is text a person wrote.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     // MacroReplies is cut back to its newest part beyond this many characters.
-    static constexpr int kCaptureLimit = 64 * 1024;
+    static constexpr int kCaptureLimit = int(MacroState::kMacroReplyLimit);
     // Statements run in one go before the window gets its turn again.
     static constexpr int kSliceStatements = 64;
 
@@ -89,6 +93,9 @@ private:
     void checkKeys();
     // Suspends the run on a question; Yes runs `onYes`, No ends the run.
     void ask(const QString& question, Next onYes);
+    // As ask(), but a Yes given before the host call returns is handed back (true) instead
+    // of running `onYes`, so a caller that asks in a loop goes on in that loop.
+    bool askInline(const QString& question, Next onYes);
     // Suspends the run on a host operation; its completion goes on with the next line.
     MacroHost::Completion suspendOnHost();
     bool stale(quint64 generation) const { return generation != m_generation || !running(); }
@@ -124,6 +131,7 @@ private:
     void startCapture();
     void stopCapture();
     void trimCapture();
+    void followDrops();
     void armPoll(int ms);
 
     MacroState& m_state;
@@ -151,9 +159,12 @@ private:
     // CASE: the strings, the capture read so far and the idle clock.
     QStringList m_caseStrings;
     qsizetype m_seen = 0;          // characters of MacroReplies searched so far
+    qsizetype m_droppedSeen = 0;   // MacroRepliesDropped when m_seen was last brought in line
     qint64 m_lastChange = 0;
 
     bool m_active = false;
+    bool m_askingNow = false;
+    std::optional<bool> m_answerNow;
     bool m_moved = false;
     bool m_inLoop = false;
     bool m_resumeAgain = false;

@@ -120,9 +120,18 @@ void ServerList::addText(const QString& ip, const QString& text, const QDateTime
     const QString line = ShownLine(m_state.settings.ServerInfoFlags, when, ip, text);
     if (show)
         show(line);
-    QString history = row->data(1, Qt::UserRole).toString() + line;
-    if (history.size() > kHistoryLimit)
-        history.remove(0, kHistoryDrop);
+    QString history = row->data(1, Qt::UserRole).toString();
+    // As many drops as it takes to be back within the limit, however long the line: whole
+    // drops, worked out at once, and a line far beyond the limit is never copied whole.
+    const qsizetype total = history.size() + line.size();
+    const qsizetype drops = total > kHistoryLimit ? (total - kHistoryLimit + kHistoryDrop - 1) / kHistoryDrop : 0;
+    const qsizetype cut = drops * kHistoryDrop;
+    if (cut >= history.size()) {
+        history = line.mid(cut - history.size());
+    } else {
+        history.remove(0, cut);
+        history += line;
+    }
     row->setData(1, Qt::UserRole, history);
 }
 
@@ -177,4 +186,14 @@ void ServerWindowHost::ackSent()
 {
     if (m_ackShown)
         m_ackShown();
+}
+
+void ServerWindowHost::pictureNotSaved(const QString& message)
+{
+    BitmapPrompts& prompts = m_area.store().prompts();
+    if (m_notSavedShown || !prompts.message)
+        return;
+    m_notSavedShown = true;
+    prompts.message(QMessageBox::NoIcon, message, QMessageBox::Ok);
+    m_notSavedShown = false;
 }

@@ -76,6 +76,7 @@ public:
     void showServerPicture(const QByteArray& file, const capture::PictureHeader& header) override;
     void showServerText(const QString& remoteIp, const QString& text) override;
     void ackSent() override;
+    void pictureNotSaved(const QString& message) override;
 
 private:
     void showLatest();
@@ -91,4 +92,6 @@ private:
     QTimer m_draw;
     QByteArray m_latest;
     capture::PictureHeader m_latestHeader;
+    // Readers keep sending while the message is up: one message at a time, not one per picture.
+    bool m_notSavedShown = false;
 };

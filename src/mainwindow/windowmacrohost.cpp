@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <memory>
 
 namespace {
 
@@ -146,13 +147,37 @@ void WindowMacroHost::dispatch(const QString& key, Completion done)
     m_parts.dispatcher.ClickCommandMenu(key, [done = std::move(done)] { done(MacroOutcome::done()); });
 }
 
-void WindowMacroHost::dispatchQuietly(const QString& key)
+void WindowMacroHost::dispatchQuietly(const QString& key, Completion done)
 {
     // Replies to the command are collected, not shown; the dispatcher then sends a plain
     // command framed without echo.
     m_parts.state.ReplyCapture = 1;
     m_parts.dispatcher.ClickCommandMenu(key);
-    m_parts.state.ReplyCapture = 0;
+    // A key may have started a job that runs on after the dispatcher returned (a configuration
+    // save, a file send): the capture stays as it is while the job runs (the save uses it
+    // itself) and the macro goes on only once the job has ended, whatever its result.
+    auto finish = std::make_shared<Completion>([this, done = std::move(done)](const MacroOutcome&) {
+        m_parts.state.ReplyCapture = 0;
+        done(MacroOutcome::done());
+    });
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto once = [finish, connection] {
+        QObject::disconnect(*connection);
+        if (auto f = std::exchange(*finish, {}))
+            f(MacroOutcome::done());
+    };
+    if (m_parts.config.running()) {
+        *connection = connect(&m_parts.config, &ConfigSave::finished, this, once);
+        return;
+    }
+    if (m_parts.transfers.running()) {
+        *connection = connect(&m_parts.transfers, &TransferService::lockChanged, this, [once](bool locked) {
+            if (!locked)
+                once();
+        });
+        return;
+    }
+    once();
 }
 
 void WindowMacroHost::showText(const QString& text) { m_parts.views.showBoth(text); }

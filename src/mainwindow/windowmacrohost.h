@@ -95,7 +95,7 @@ public:
     // MacroHost
     void writeEchoed(const QString& text) override;
     void dispatch(const QString& key, Completion done) override;
-    void dispatchQuietly(const QString& key) override;
+    void dispatchQuietly(const QString& key, Completion done) override;
     void showText(const QString& text) override;
     void clearTransmitBox() override;
     bool openLog(const QString& path) override;

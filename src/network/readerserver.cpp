@@ -22,6 +22,9 @@ ServerConnection::ServerConnection(QTcpSocket* socket, int idleTimeoutMs, QObjec
     });
     if (idleTimeoutMs > 0)
         m_idle.start();
+    // A reader flooding its connection is taken in slices, as the TCP client link is, so no
+    // single read hands megabytes to the views and a fast sender is held back by TCP itself.
+    m_socket->setReadBufferSize(kReadSlice);
     // Bytes may have come with the connection itself.
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &ServerConnection::onReadyRead, Qt::QueuedConnection);

@@ -17,6 +17,9 @@ class ServerConnection : public QObject {
 public:
     // `idleTimeoutMs` 0: the connection may stay quiet for ever.
     ServerConnection(QTcpSocket* socket, int idleTimeoutMs, QObject* parent);
+
+    // The most one read takes from the socket.
+    static constexpr qint64 kReadSlice = 32 * 1024;
     ~ServerConnection() override;
 
     QHostAddress peerAddress() const { return m_peer; }

@@ -1,6 +1,10 @@
 #include "statwright.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace statwright {
 
@@ -46,11 +50,30 @@ bool readDump(const std::string& path, std::string& text)
 
 bool writeFile(const std::string& path, const std::string& content)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    // Opened without blocking and kept only when it is a regular file: a pipe in the output's
+    // place would otherwise hold the converter (and the window waiting for it) in open until
+    // some reader came, and a device is no place for the result either.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    const bool closed = std::fclose(f) == 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::size_t done = 0;
+    bool written = true;
+    while (written && done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            written = false;
+    }
+    const bool closed = ::close(fd) == 0;
     return written && closed;
 }
 

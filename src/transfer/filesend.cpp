@@ -53,12 +53,13 @@ bool LineReader::atEnd()
 
 bool LineReader::next(QByteArray& line)
 {
+    m_partial = false;
     if (atEnd())
         return false;
     qsizetype scanned = 0;   // bytes after m_pos known to hold no CR (fill() may move m_pos)
     for (;;) {
         qsizetype cr = m_buffer.indexOf('\r', m_pos + scanned);
-        if (cr >= 0) {
+        if (cr >= 0 && cr - m_pos <= kLinePiece) {
             // A CR at the very end of what is read may be the first half of CR LF.
             if (cr + 1 == m_buffer.size() && !m_eof) {
                 const qsizetype offset = cr - m_pos;
@@ -71,6 +72,13 @@ bool LineReader::next(QByteArray& line)
             m_pos = cr + 1;
             if (m_pos < m_buffer.size() && m_buffer[m_pos] == '\n')
                 ++m_pos;
+            return true;
+        }
+        if (m_buffer.size() - m_pos > kLinePiece) {
+            // A line this long is no command; it goes on in pieces rather than being held whole.
+            line = m_buffer.mid(m_pos, kLinePiece);
+            m_pos += kLinePiece;
+            m_partial = true;
             return true;
         }
         scanned = m_buffer.size() - m_pos;
@@ -145,10 +153,20 @@ Step TextSendMachine::next(bool linkUp)
     QByteArray out;
     QByteArray line;
     qint64 counted = 0;
+    // A line that comes in pieces is framed once: the header before its first piece, the
+    // terminator after its last, so the link sees the same bytes as for a whole line.
+    const auto frame = [this](QByteArray& to, const QByteArray& piece) {
+        if (!m_inLine)
+            to += m_options.header;
+        to += piece;
+        m_inLine = m_lines.partial();
+        if (!m_inLine)
+            to += m_options.terminator;
+    };
     if (!packing) {
         if (!m_lines.next(line))
             return done(m_lines.failed() ? Outcome::Failed : Outcome::Sent);
-        out = m_options.header + line + m_options.terminator;
+        frame(out, line);
         counted = line.size();
     } else {
         // Several framed lines per write, until the packet first reaches 700 bytes. Over USB
@@ -156,7 +174,7 @@ Step TextSendMachine::next(bool linkUp)
         const bool lineByLine = kind == LinkKind::USB && m_count.total() > 0
                                 && m_count.done() * 100 / m_count.total() >= 85;
         while (m_lines.next(line)) {
-            out += m_options.header + line + m_options.terminator;
+            frame(out, line);
             if (out.size() >= 700 || lineByLine)
                 break;
         }

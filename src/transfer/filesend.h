@@ -54,12 +54,18 @@ struct Step {
 };
 
 // Splits a command file at CR or CR LF, on the raw bytes: a lone LF stays inside its line,
-// and no byte is converted, so a file in any code page goes out exactly as stored.
+// and no byte is converted, so a file in any code page goes out exactly as stored. A line
+// longer than kLinePiece (a file without line ends) comes in pieces of that size, so memory
+// stays bounded whatever the file holds.
 class LineReader {
 public:
+    static constexpr qsizetype kLinePiece = 64 * 1024;
+
     explicit LineReader(QIODevice& source) : m_source(source) {}
     // False at the end of the file, or when reading fails (see `failed`).
     bool next(QByteArray& line);
+    // The piece `next` just gave is not the end of its line: the next call continues it.
+    bool partial() const { return m_partial; }
     bool atEnd();
     bool failed() const { return m_failed; }
 
@@ -71,6 +77,7 @@ private:
     qsizetype m_pos = 0;
     bool m_failed = false;
     bool m_eof = false;
+    bool m_partial = false;
 };
 
 // The progress figures of a send: the bar moves only once the part not yet shown exceeds
@@ -142,6 +149,7 @@ private:
     LineReader m_lines;
     TextOptions m_options;
     qint64 m_lastPauseAt = 0;
+    bool m_inLine = false;   // the last piece sent did not end its line
 };
 
 struct BinaryOptions {

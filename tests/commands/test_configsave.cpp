@@ -14,6 +14,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -217,6 +218,57 @@ TEST_F(SaveFixture, FailuresLeaveAnExistingTargetAloneAndSayWhy)
     ASSERT_NO_FATAL_FAILURE(run(target));
     EXPECT_EQ(*outcome, ConfigSave::Outcome::NotStarted);
     EXPECT_TRUE(host.reports.isEmpty());
+}
+
+// A target its owner made read-only is not replaced, whoever runs the program (the superuser
+// included), and the user is told why.
+TEST_F(SaveFixture, AReadOnlyTargetIsRefusedForEveryUser)
+{
+    host.onSend = [&](const QString& q) {
+        if (q == "??")
+            state.CapturedReplies += "GOOUT=1\r";
+    };
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;   // only the superuser can give the file away
+        bool refused;
+    };
+    const Case cases[] = {
+        {"read-only, another user's", 0444, true, true},
+        {"writable by its owner only, another user's", 0644, true, true},
+        {"read-only, our own", 0444, false, true},
+        {"writable by everyone, another user's", 0666, true, false},
+        {"writable, our own", 0644, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.otherOwner && !root)
+            continue;
+        SCOPED_TRACE(c.name);
+        const QString target = dir.filePath(QStringLiteral("target-%1.S").arg(int(&c - cases)));
+        WriteRaw(target, "OLD=1\r\n");
+        const QByteArray path = QFile::encodeName(target);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        host.reports.clear();
+        ASSERT_NO_FATAL_FAILURE(run(target));
+        if (c.refused) {
+            EXPECT_EQ(*outcome, ConfigSave::Outcome::NotWritable);
+            EXPECT_EQ(ReadAll(target), "OLD=1\r\n");
+            ASSERT_EQ(host.reports.size(), 1);
+            EXPECT_TRUE(host.reports[0].contains(target)) << host.reports[0].toStdString();
+            struct stat st {};
+            ASSERT_EQ(::stat(path.constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.mode);
+            EXPECT_EQ(st.st_uid, c.otherOwner ? 65534u : ::geteuid());
+        } else {
+            EXPECT_EQ(*outcome, ConfigSave::Outcome::Saved) << host.reports.join('|').toStdString();
+            EXPECT_EQ(ReadAll(target), "GOOUT=1\r\n");
+        }
+    }
 }
 
 TEST_F(SaveFixture, SavingOntoTheConvertersOwnResultCopiesNothing)

@@ -129,6 +129,58 @@ TEST(BlockReceiver, AnyOtherOutOfSequenceBlockEndsTheCaptureWithCan)
     }
 }
 
+// Once the declared size is in, the picture is kept whatever the reader sends behind it:
+// every further block is acknowledged and dropped.
+TEST(BlockReceiver, BlocksBeyondTheDeclaredSizeAreAcknowledgedAndDropped)
+{
+    QByteArray longer = File(1000);
+    qToLittleEndian<uint32_t>(200, longer.data() + 2);
+    const QByteArray exact = File(256);
+    QByteArray padding = Blocks(QByteArray(128, '\x1a'))[0];
+    padding[1] = char(3);
+    padding[2] = char(255 - 3);
+    struct Case {
+        const char* name;
+        QList<QByteArray> blocks;
+        QByteArray ending;   // after the blocks; empty: the block timer runs out
+        QByteArray kept;
+    };
+    const Case cases[] = {
+        {"declared 200, blocks for 1000", Blocks(longer), QByteArray(1, kEot), longer.left(200)},
+        {"the same without the end of transmission", Blocks(longer), {}, longer.left(200)},
+        {"one padding block after a whole file", Blocks(exact) << padding, QByteArray(1, kEot), exact},
+        {"a padding block sent twice", Blocks(exact) << padding << padding, QByteArray(1, kEot), exact},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockRun r;
+        r.feed(kMarker);
+        for (const QByteArray& b : c.blocks)
+            r.feed(b);
+        if (c.ending.isEmpty())
+            r.timeout();
+        else
+            r.feed(c.ending);
+        EXPECT_EQ(r.rx.outcome(), Outcome::Complete);
+        EXPECT_EQ(r.rx.file(), c.kept);
+        EXPECT_EQ(r.written, NAK + ACK.repeated(c.blocks.size() + 1));
+    }
+}
+
+TEST(BlockReceiver, GarbageAfterAWholeFileStillEndsWithThePicture)
+{
+    const QByteArray file = File(300);
+    BlockRun r;
+    r.feed(kMarker);
+    for (const QByteArray& b : Blocks(file))
+        r.feed(b);
+    const QByteArray bad = Corrupt(Blocks(File(128))[0], 50);
+    for (int i = 0; i <= BlockReceiver::kRetryLimit && !r.rx.finished(); ++i)
+        r.feed(bad);
+    EXPECT_EQ(r.rx.outcome(), Outcome::Complete);
+    EXPECT_EQ(r.rx.file(), file);
+}
+
 TEST(BlockReceiver, ABadBlockIsAskedForAgain)
 {
     const QByteArray file = File(300);

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <deque>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -179,6 +180,20 @@ TEST_F(ImageAreaTest, LargePicturesLoadAndARefusedOneIsReported)
     ASSERT_EQ(status.size(), 1);
     EXPECT_TRUE(status[0].startsWith("The picture cannot be shown: ")) << status[0].toStdString();
     EXPECT_GT(status[0].size(), QString("The picture cannot be shown: ").size()) << "with its reason";
+}
+
+// A pipe chosen or dropped as a picture would hold the window in its open, and a device
+// would be read without end: neither is read, and the viewer keeps its picture.
+TEST_F(ImageAreaTest, PipesAndDevicesAreNotReadAsPictures)
+{
+    const QByteArray good = BmpMaker::Make(4, 4, 24);
+    area->fncBitmapLoad2(0, writeBmp("good.bmp", good));
+    ASSERT_EQ(mkfifo(QFile::encodeName(file("pipe.bmp")).constData(), 0600), 0);
+    for (const QString& name : {file("pipe.bmp"), QStringLiteral("/dev/zero")}) {
+        area->fncBitmapLoad2(0, name);
+        EXPECT_EQ(state.ImageBytes[0], good) << name.toStdString();
+        EXPECT_EQ(area->lblBitmap[0]->text(), "4 x 4") << name.toStdString();
+    }
 }
 
 TEST_F(ImageAreaTest, LoadIntoImage3ThenSaveWritesTheLoadedBytes)

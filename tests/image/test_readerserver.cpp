@@ -87,3 +87,24 @@ TEST_F(ServerFixture, AQuietConnectionIsClosedAfterItsIdleTimeAndCloseEndsThemAl
                readers[2]->state() == QAbstractSocket::UnconnectedState;
     }));
 }
+
+// A reader that sends megabytes at once is read in slices: no single chunk handed on is large.
+TEST_F(ServerFixture, AFloodingReaderIsReadInBoundedSlices)
+{
+    QTcpSocket* a = connectReader();
+    ASSERT_TRUE(waitFor([&] { return server.connections().size() == 1; }));
+    qint64 largest = 0;
+    qint64 total = 0;
+    QObject::connect(&server, &ReaderServer::received, [&](ServerConnection* c) {
+        largest = std::max<qint64>(largest, c->buffer().size());
+        total += c->buffer().size();
+        c->buffer().clear();
+    });
+    const QByteArray flood(8 * 1024 * 1024, 'x');
+    a->write(flood);
+    // Fill the kernel's buffers before the server reads anything.
+    while (a->bytesToWrite() > 0 && a->waitForBytesWritten(200)) {
+    }
+    ASSERT_TRUE(EventPump::waitUntil([&] { return total == flood.size(); }, 30000));
+    EXPECT_LE(largest, ServerConnection::kReadSlice);
+}

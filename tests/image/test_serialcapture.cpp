@@ -339,6 +339,40 @@ TEST_F(Fixture, UsbMultiWithoutFinTx)
     ASSERT_TRUE(waitDone());
 }
 
+// A reader sending without waiting for FIN may put the next picture, or part of it, into the
+// read that ends the previous one; every picture still arrives, whatever the read boundaries.
+TEST_F(Fixture, UsbMultiKeepsAPictureThatArrivesInTheSameReadAsTheLastOne)
+{
+    QList<QByteArray> files;
+    QByteArray stream;
+    for (int i = 0; i < 3; ++i) {
+        files.append(File(300 + i * 40, i));
+        stream += QByteArray("IMG\x00", 4) + CaptureBytes::Joined(Packets(files.last()));
+    }
+    for (int chunk : {int(stream.size()), 1000, 333, 128}) {
+        SCOPED_TRACE(chunk);
+        QTemporaryDir dir;
+        host.folder = dir.path();
+        host.saved.clear();
+        state.settings.InterfaceKind = 1;
+        state.MultiCounter = 0;
+        SerialCapture::Request r;
+        r.multi = true;
+        r.finTx = false;
+        ASSERT_TRUE(capture.startCapture(r));
+        for (int at = 0; at < stream.size(); at += chunk)
+            host.usb.injectReceived(stream.mid(at, chunk));
+        EXPECT_EQ(host.saved, QStringList({"000001.BMP", "000002.BMP", "000003.BMP"}));
+        for (int i = 0; i < int(host.saved.size()) && i < 3; ++i) {
+            QFile f(QDir(dir.path()).filePath(host.saved[i]));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), files[i]) << i;
+        }
+        transfers.cancel();
+        ASSERT_TRUE(waitDone());
+    }
+}
+
 TEST(SerialCaptureTables, SizeConditionFrameAndNames)
 {
     EXPECT_EQ(SerialCapture::SizeCommand(0), QStringLiteral("o1"));

@@ -3,6 +3,9 @@
 
 #include "app/appstate.h"
 #include "commands/configsave.h"
+#include "filecontent.h"
+#include "mainwindow/configsavehost.h"
+#include "mainwindow/filesendhost.h"
 #include "app/eventpump.h"
 #include "commands/dispatcher.h"
 #include "mainwindow/frmterm.h"
@@ -333,6 +336,31 @@ TEST_F(MacroInWindow, StopMacroStopsTheFileItStarted)
     EXPECT_FALSE(bytes.contains("after"));
 }
 
+// Cancel of the transfer a macro started ends the macro as well: the bar goes and the next
+// macro runs.
+TEST_F(MacroInWindow, CancelOfAMacrosFileSendEndsTheMacro)
+{
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "CMD" + QByteArray::number(i) + "\r\n";
+    writeMacro("big.s", big);
+    for (const char* statement : {"UPLOAD \"big.s\"", "FOPEN \"big.s\" BU"}) {
+        SCOPED_TRACE(statement);
+        chosen << writeMacro("up.prm", QByteArray(statement) + "\r\nSEND \"after\\r\"\r\n");
+        w->dispatcher().ClickCommandMenu("$$ExecMacro$$");
+        ASSERT_TRUE(EventPump::waitUntil([&] { return w->transfers().running(); }, 3000));
+        w->transfers().cancel();
+        ASSERT_TRUE(EventPump::waitUntil([&] { return !w->transfers().running(); }, 5000));
+        EXPECT_TRUE(EventPump::waitUntil([&] { return Child<MacroBar>(*w, "picTool1")->isHidden(); }, 3000));
+        sim.clearLog();
+        ASSERT_TRUE(run("SEND \"again\\r\"\r\n"));
+        const QByteArray bytes = received();
+        EXPECT_TRUE(bytes.contains("again\r"));
+        EXPECT_FALSE(bytes.contains("after"));
+    }
+}
+
 TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
 {
     const ScopedEnvFolder tmp{"TMPDIR"};   // the dump's private folder goes under a folder of ours
@@ -346,6 +374,29 @@ TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
     const QByteArray bytes = received();
     EXPECT_TRUE(bytes.startsWith("\r?ver\r"));
     EXPECT_TRUE(bytes.endsWith("\r?LAN\rafter\r"));
+}
+
+// NSEND of a key that starts a long job waits for the job as a synchronous call would: the
+// save gets the reader's replies, and the macro goes on only once the job has ended.
+TEST_F(MacroInWindow, NsendOfAKeyThatStartsAJobWaitsForIt)
+{
+    const ScopedEnvFolder tmp{"TMPDIR"};   // the dump's private folder goes under a folder of ours
+    ASSERT_NO_FATAL_FAILURE(openTcp());
+    w->configSave().setConverterPath(QStringLiteral(VELTRIM_PROGRAM_DIR "/Statwright"));
+    const QString target = dir.filePath("nsend.S");
+    w->configSaveHost().askFile = [&] { return target; };
+    ASSERT_TRUE(run("NSEND \"$$SaveConfig$$\"\r\nSEND \"after\\r\"\r\n", 40000));
+    EXPECT_TRUE(ReadAll(target).contains("GOOUT=1\r\n")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(w->statusBar()->currentMessage().contains("nothing was saved"));
+    EXPECT_TRUE(received().endsWith("\r?LAN\rafter\r"));
+    EXPECT_EQ(state.ReplyCapture, 0);
+
+    const QString commands = writeMacro("cmds.s", "LON\r\nLOFF\r\n");
+    w->fileSendHost().askFile = [&](const QString&, const QStringList&, int) { return commands; };
+    sim.clearLog();
+    ASSERT_TRUE(run("NSEND \"###Send Text###\"\r\nSEND \"after\\r\"\r\n"));
+    EXPECT_TRUE(received().endsWith("LON\rLOFF\rafter\r"));
+    EXPECT_EQ(state.ReplyCapture, 0);
 }
 
 TEST_F(MacroInWindow, ProtocolAndSpeedOnAPseudoTerminal)

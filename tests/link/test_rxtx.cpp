@@ -318,6 +318,21 @@ TEST_F(PathFixture, AckProtocolAndReplyCapture)
     EXPECT_FALSE(state.ImageTransferBusy[LinkControl::RS232C]);
 }
 
+TEST_F(PathFixture, TheMacroCaptureHoldsNoMoreThanItsLimit)
+{
+    link->fncRS232_Open();
+    state.MacroReplyCapture = true;
+    const QByteArray chunk(10000, 'y');
+    qsizetype largest = 0;
+    for (int i = 0; i < 2000; ++i) {
+        rs->injectReceived(chunk);
+        largest = std::max(largest, state.MacroReplies.size());
+    }
+    rs->injectReceived("END\r");
+    EXPECT_LE(largest, MacroState::kMacroReplyLimit);
+    EXPECT_TRUE(state.MacroReplies.endsWith("yyyEND\r"));
+}
+
 TEST_F(PathFixture, WritesFollowTheLinkKind)
 {
     link->fncRS232_Open();

@@ -97,7 +97,7 @@ struct FakeMacroHost : MacroHost {
     void receive(const QString& text)
     {
         if (state.MacroReplyCapture)
-            state.MacroReplies += text;
+            state.appendMacroReply(text);
     }
 
     void reader(const QString& sent)
@@ -126,12 +126,12 @@ struct FakeMacroHost : MacroHost {
         calls << "key:" + key;
         done(MacroOutcome::done());
     }
-    void dispatchQuietly(const QString& key) override
+    void dispatchQuietly(const QString& key, Completion done) override
     {
-        calls << "quiet:" + key;
         state.ReplyCapture = 1;
         reader(key);
         state.ReplyCapture = 0;
+        complete("quiet:" + key, std::move(done));
     }
     void showText(const QString& text) override
     {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,6 +168,55 @@ TEST(MacroRun, CaptureStaysBoundedDuringALongWait)
     h.interp.stop();
 }
 
+// Whatever the run waits for, text a reader streams meanwhile is held only up to the limit,
+// and a CASE still finds what comes after a flood.
+TEST(MacroRun, CaptureStaysBoundedWhileTheRunWaitsForAnything)
+{
+    struct Case {
+        const char* name;
+        QString macro;
+        bool holdCompletions = false;
+        bool holdAnswers = false;
+    };
+    const Case cases[] = {
+        {"WAIT", Lines({"SEND \"q\"", "WAIT 1000", "CASE \"x\""})},
+        {"KEYWAIT", Lines({"SEND \"q\"", "KEYWAIT K"})},
+        {"file send", Lines({"SEND \"q\"", "UPLOAD \"x.s\""}), true},
+        {"open question", Lines({"SEND \"q\"", "BOGUS"}), false, true},
+        {"CASE", Lines({"SEND \"q\"", "TIMEOUT 1000", "CASE \"NEVER\""})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMacroHost h;
+        h.holdCompletions = c.holdCompletions;
+        h.holdAnswers = c.holdAnswers;
+        ASSERT_TRUE(h.run(c.macro));
+        h.runFor(1);
+        qsizetype largest = 0;
+        for (int i = 0; i < 2000; ++i) {
+            h.receive(QString(10000, QChar('y')));
+            largest = std::max(largest, h.state.MacroReplies.size());
+        }
+        h.receive(QString(200000, QChar('z')));
+        largest = std::max(largest, h.state.MacroReplies.size());
+        EXPECT_LE(largest, MacroInterpreter::kCaptureLimit);
+        EXPECT_TRUE(h.interp.running());
+        h.interp.stop();
+    }
+
+    FakeMacroHost h;
+    ASSERT_TRUE(h.run(Lines({"TIMEOUT 1000", "CASE \"NEVER\" \"FOUND\"", "MESSAGE RESULT"})));
+    h.runFor(10);
+    h.receive(QString(300000, QChar('y')));
+    h.receive("FOU");
+    h.runFor(10);
+    for (int i = 0; i < 20; ++i)
+        h.receive(QString(5000, QChar('w')));
+    h.receive("FOUND");
+    h.runFor();
+    EXPECT_EQ(h.shown, QStringList{"1"});
+}
+
 TEST(MacroRun, GotoUsesResult)
 {
     const struct { int result; const char* labels; const char* sent; bool short_; } cases[] = {
@@ -276,6 +326,45 @@ TEST(MacroRun, MessageWithAnUnknownItem)
     EXPECT_FALSE(no.state.MacroRunning);
 }
 
+// A line of many unknown items, each question answered before the host call returns, runs in
+// one go without going deeper for every item; answered later it goes on the same way.
+TEST(MacroRun, AMessageOfManyUnknownItemsAnsweredAtOnceOrLater)
+{
+    QStringList items{"CR"};
+    for (int i = 0; i < 50000; ++i)
+        items << "BOGUS";
+    items << "RESULT";
+    const QString macro = Lines({"SEND \"before\""}) + "\r\nMESSAGE " + items.join('+') + "\r\nSEND \"after\"";
+
+    FakeMacroHost now;
+    ASSERT_TRUE(now.run(macro));
+    now.runFor();
+    EXPECT_EQ(now.questions.size(), 50000);
+    EXPECT_EQ(now.shown, QStringList{"\r0"});
+    EXPECT_EQ(now.written, QStringList({"before", "after"}));
+
+    FakeMacroHost later;
+    later.holdAnswers = true;
+    ASSERT_TRUE(later.run(Lines({"MESSAGE CR+BOGUS+LF+BOGUS+RESULT", "SEND \"after\""})));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(later.heldAnswer) << i;
+        std::exchange(later.heldAnswer, {})(true);
+        later.runFor();
+    }
+    EXPECT_EQ(later.shown, QStringList{"\r\n0"});
+    EXPECT_EQ(later.written, QStringList{"after"});
+
+    // No to the third of many ends the run there.
+    FakeMacroHost no;
+    no.answers = {true, true, false};
+    ASSERT_TRUE(no.run(macro));
+    no.runFor();
+    EXPECT_EQ(no.questions.size(), 3);
+    EXPECT_TRUE(no.shown.isEmpty());
+    EXPECT_EQ(no.written, QStringList{"before"});
+    EXPECT_FALSE(no.state.MacroRunning);
+}
+
 TEST(MacroRun, WaitTakesItsTime)
 {
     FakeMacroHost h;
@@ -375,6 +464,50 @@ TEST(MacroRun, LongHostOperationsSuspendTheRun)
     s.heldCompletion(MacroOutcome::done());
     s.runFor();
     EXPECT_TRUE(s.written.isEmpty());
+}
+
+// The program clears MacroRunning first (the Cancel of a transfer, a capture that gave up)
+// and only then reports the operation's end; whatever that report says, the run ends there
+// and the next macro can start.
+TEST(MacroRun, AnOperationThatEndsAfterTheRunWasStoppedElsewhereEndsTheRun)
+{
+    const char* statements[] = {"UPLOAD \"x.s\"", "FOPEN \"x.bin\" BU", "FOPEN \"x.s\" UPLOAD", "GETBMP",
+                                "SAVE \"x.s\"", "PROTOCOL \"E71\""};
+    const MacroOutcome outcomes[] = {{MacroOutcome::Cancelled, {}}, MacroOutcome::failed("capture failed"),
+                                     MacroOutcome::done()};
+    for (const char* statement : statements) {
+        for (const MacroOutcome& outcome : outcomes) {
+            SCOPED_TRACE(std::string(statement) + " / " + std::to_string(int(outcome.kind)));
+            FakeMacroHost h;
+            h.holdCompletions = true;
+            ASSERT_TRUE(h.run(Lines({statement, "SEND \"after\""})));
+            h.runFor(1000);
+            ASSERT_TRUE(h.heldCompletion);
+            h.state.MacroRunning = false;
+            std::exchange(h.heldCompletion, {})(outcome);
+            h.runFor();
+            EXPECT_TRUE(h.written.isEmpty());
+            EXPECT_EQ(h.calls.last(), "ended:");
+            EXPECT_TRUE(h.run("SEND \"next\""));
+            h.runFor();
+            EXPECT_EQ(h.written, QStringList{"next"});
+        }
+    }
+}
+
+TEST(MacroRun, AQuestionAnsweredAfterTheRunWasStoppedElsewhereEndsTheRun)
+{
+    FakeMacroHost h;
+    h.holdAnswers = true;
+    ASSERT_TRUE(h.run(Lines({"BOGUS", "SEND \"after\""})));
+    ASSERT_TRUE(h.heldAnswer);
+    h.state.MacroRunning = false;
+    std::exchange(h.heldAnswer, {})(true);
+    h.runFor();
+    EXPECT_TRUE(h.written.isEmpty());
+    EXPECT_EQ(h.calls.last(), "ended:");
+    h.holdAnswers = false;
+    EXPECT_TRUE(h.run("SEND \"next\""));
 }
 
 TEST(MacroRun, ErrorQuestionsAndTheirAnswers)
@@ -556,6 +689,22 @@ TEST(MacroFile, ReadsLfOnlyFilesAndReportsUnreadableOnes)
     FakeMacroHost folder;
     EXPECT_FALSE(folder.interp.runFile(dir.path(), CodePage::forSystem(0), "/program"));
     EXPECT_EQ(folder.notices.size(), 1);
+}
+
+// A pipe chosen as the macro file would hold the window in its open, a device would be read
+// for ever: both are reported, and nothing runs.
+TEST(MacroFile, PipesAndDevicesAreReportedNotRead)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.prm");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero")}) {
+        FakeMacroHost h;
+        EXPECT_FALSE(h.interp.runFile(path, CodePage::forSystem(0), "/program")) << path.toStdString();
+        ASSERT_EQ(h.notices.size(), 1) << path.toStdString();
+        EXPECT_TRUE(h.notices[0].contains(path));
+        EXPECT_FALSE(h.state.MacroRunning);
+    }
 }
 
 TEST(MacroFile, AnsiTextOfAJapaneseSystem)

@@ -54,6 +54,38 @@ TEST(ServerList, OneRowPerAddressInOrderOfFirstSightWithABoundedHistory)
     EXPECT_TRUE(history.endsWith(chunk + "9"));
 }
 
+// However large the pieces a reader's text arrives in, the row's history stays within its
+// limit and ends with the newest text.
+TEST(ServerList, TheHistoryStaysWithinItsLimitWhateverThePieceSize)
+{
+    const struct Case {
+        const char* name;
+        int pieceSize;
+        int pieces;
+    } cases[] = {
+        {"pieces larger than one drop", 20000, 200},
+        {"pieces larger than the limit", 100000, 20},
+        {"one huge line without CR", 4 * 1024 * 1024, 1},
+        {"pieces exactly one drop", ServerList::kHistoryDrop, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        state.settings.ServerInfoFlags = 0;
+        QTreeWidget list;
+        QPlainTextEdit sub;
+        ServerList servers(state, list, sub, nullptr);
+        QString last;
+        for (int k = 0; k < c.pieces; ++k) {
+            last = QString(c.pieceSize - 1, QChar(u'a' + k % 26)) + u'\r';
+            servers.addText("127.0.0.5", last);
+            const QString history = list.topLevelItem(0)->data(1, Qt::UserRole).toString();
+            ASSERT_LE(history.size(), ServerList::kHistoryLimit) << k;
+            ASSERT_TRUE(history.endsWith(last.right(std::min<qsizetype>(last.size(), history.size())))) << k;
+        }
+    }
+}
+
 TEST(BarcodeServerHandler, CountsTerminatorsAcrossReads)
 {
     struct Case {

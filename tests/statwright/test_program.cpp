@@ -305,6 +305,25 @@ TEST_F(StatwrightExecutable, APipeAsDumpOrKeyListIsUnreadableNotAWait)
     EXPECT_EQ(readFile(dir / "Statwright.s"), "GCV=3\r\n");
 }
 
+TEST_F(StatwrightExecutable, APipeOrAFolderInPlaceOfTheOutputFailsInsteadOfWaiting)
+{
+    writeFile(dir / "dump.DEF", "GCV=3\r\n");
+    // Nobody reads this pipe: opening it for writing the ordinary way waits for a reader.
+    ASSERT_EQ(mkfifo((dir / "Statwright.s").c_str(), 0600), 0);
+    EXPECT_EQ(run({dir / "dump.DEF"}), int(kExitOutputFailed));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "Statwright.s"));
+
+    fs::create_directory(dir.path() / "out");
+    fs::create_directory(dir.path() / "out" / "Statwright.s");
+    EXPECT_EQ(run({dir / "dump.DEF", dir / "out"}), int(kExitOutputFailed));
+
+    // A regular file in its place is replaced as before.
+    fs::create_directory(dir.path() / "ok");
+    writeFile(dir / "ok/Statwright.s", "old content that is longer\r\n");
+    EXPECT_EQ(run({dir / "dump.DEF", dir / "ok"}), 0);
+    EXPECT_EQ(readFile(dir / "ok/Statwright.s"), "GCV=3\r\n");
+}
+
 TEST_F(StatwrightExecutable, AnotherFileNameGivesAnotherBase)
 {
     fs::copy_file(dir.path() / "Statwright", dir.path() / "Conv");

@@ -94,6 +94,48 @@ TEST(CommandFileLines, CrLfAcrossTheReadBufferStaysOneLineEnd)
     EXPECT_EQ(lines[1], "next");
 }
 
+// A line far longer than any command (a file without line ends) is never held whole: it goes
+// out in 64 KiB pieces, framed once, so the link sees the bytes a single write would carry.
+TEST(TextSend, AnOverlongLineGoesOutInPiecesFramedOnce)
+{
+    constexpr qsizetype piece = LineReader::kLinePiece;
+    QByteArray pattern;
+    for (int i = 0; i < 3 * piece + 100; ++i)
+        pattern += char('a' + i % 26);
+    const struct Case {
+        const char* name;
+        QByteArray content;
+        std::vector<qsizetype> writes;   // sizes of the line's data in each write
+    } cases[] = {
+        {"exactly one piece", pattern.left(piece) + "\r\nB", {piece, 1}},
+        {"one byte more", pattern.left(piece + 1) + "\r\nB", {piece, 1, 1}},
+        {"no line end at all", pattern, {piece, piece, piece, 100}},
+        {"exactly two pieces", pattern.left(2 * piece) + "\r\nB", {piece, piece, 1}},
+        {"CR just beyond a piece", pattern.left(piece + 1) + "\rB", {piece, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        for (bool packed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (packed ? " packed" : ""));
+            TextRun run(c.content, Options(LinkKind::TcpClient, packed));
+            const auto writes = Writes(RunAll(*run.machine));
+            QByteArray all;
+            std::vector<qsizetype> sizes;
+            for (const QByteArray& w : writes) {
+                all += w;
+                sizes.push_back(w.size());
+                EXPECT_LE(w.size(), piece + 3);
+            }
+            QByteArray expected;
+            for (const QByteArray& line : QByteArray(c.content).replace("\r\n", "\r").split('\r'))
+                expected += "\x02" + line + "\x03\r";
+            EXPECT_EQ(all, expected);
+            if (!packed) {
+                EXPECT_EQ(sizes.size(), c.writes.size());
+            }
+        }
+    }
+}
+
 TEST(TextSend, EveryLineFramedAndOneWriteEachUnpacked)
 {
     for (LinkKind kind : {LinkKind::Udp, LinkKind::TcpClient, LinkKind::USB, LinkKind::RS232C}) {
