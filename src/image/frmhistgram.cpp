@@ -476,7 +476,7 @@ void frmHistgram::TakeInViewer(int viewer)
     imgDesign->guidesVisible = false;
     chScanXData->clearRows(1);
     chScanXProfile->clearRows(1);
-    if (viewer < 0 || viewer > 1 || !m_images.imgBitmap[viewer]->hasPicture())
+    if (viewer < 0 || viewer > 1 || !m_images.hasPicture(viewer))
         viewer = -1;
     m_work.clear();
     m_pic = GreyPicture();
@@ -499,7 +499,7 @@ void frmHistgram::TakeInViewer(int viewer)
     m_base = BytesToPicture(m_work);
     imgDesign->picture = m_base;
     const ImageGeometry& g = m_images.state().ImageInfo[viewer];
-    setPictureSize(g.width, g.height, m_images.imgBitmap[viewer]->property("tag").toInt());
+    setPictureSize(g.width, g.height, m_images.pictureBits(viewer));
 
     int sum = 0;
     for (QLineEdit* b : txtAreaItem)

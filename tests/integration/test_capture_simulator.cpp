@@ -128,7 +128,7 @@ struct AgainstSimulator : CaptureWindow {
 TEST_F(AgainstSimulator, Rs232cSingleCaptureIntoTheChosenViewerAndSaveByteExact)
 {
     ASSERT_NO_FATAL_FAILURE(open(0, "9600,E,8,1"));
-    bar()->fraImageSize->choose(1);
+    Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(1);
     pressF9(Qt::ShiftModifier);   // Image2
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<Outcome>{Outcome::Complete});
@@ -138,7 +138,7 @@ TEST_F(AgainstSimulator, Rs232cSingleCaptureIntoTheChosenViewerAndSaveByteExact)
     EXPECT_EQ(savedFile(1), expected);
     EXPECT_EQ(Child<QLabel>(*w, "lblBitmap1")->text(), QStringLiteral("320 x 240"));
     EXPECT_EQ(area()->SelectedViewer(), 1);
-    EXPECT_TRUE(area()->imgBitmap[1]->hasPicture());
+    EXPECT_TRUE(area()->viewer(1)->hasPicture());
     EXPECT_EQ(sim.picturesDelivered(), 1);
     // The reader was asked up to 115200 and brought back to its own frame and speed.
     EXPECT_EQ(commands(), (QByteArrayList{"GOUTMODE=0", "MODE=1", "BAUD=115200", "FRAME=4", "i", "o2", "FRAME=8",
@@ -218,7 +218,7 @@ TEST_F(AgainstSimulator, UsbSingleCapture)
     given.write(file);
     given.close();
     sim.setCameraPicture(file);
-    bar()->fraImageSize->choose(3);
+    Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(3);
     pressF9();
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<Outcome>{Outcome::Complete});
@@ -235,9 +235,9 @@ TEST_F(AgainstSimulator, UsbMultiSavesNumberedFilesWrappingAtMax)
     // Min 1, Max 3, Count 1.
     Child<QLineEdit>(*w, "txtImageMax")->setText(QStringLiteral("3"));
     Child<ImageCounter>(*w, "picImageCount")->leaveMax();
-    bar()->fraOutputMode->option(1)->click();
-    bar()->fraCondition->choose(1);
-    ASSERT_TRUE(bar()->cmdBitmapReceive->isEnabled());
+    Child<ImageOptionGroup>(*bar(), "fraOutputMode")->option(1)->click();
+    Child<ImageOptionGroup>(*bar(), "fraCondition")->choose(1);
+    ASSERT_TRUE(Child<QPushButton>(*bar(), "cmdBitmapReceive")->isEnabled());
     pressF9();
     // Five pictures saved (each acknowledged with FIN), then Cancel before the sixth comes.
     ASSERT_TRUE(EventPump::waitUntil([&] { return commands().count("FIN") >= 5; }, 15000));
