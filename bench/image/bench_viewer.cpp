@@ -58,7 +58,7 @@ struct Rig {
         state.ImageInfo[0] = ImageGeometry{f.width, f.height, f.bits, int32_t(picture.size())};
         area->ShowPicture(0, BytesToPicture(picture));
         area->SetSizeLabel(0, f.width, f.height, 0);
-        area->imgBitmap[0]->setProperty("tag", f.bits);
+        area->setPictureBits(0, f.bits);
         area->viewArea()->repaint();
     }
 };
@@ -85,7 +85,7 @@ struct PaintCounter : QObject {
 void BM_ShowCapturedPicture(benchmark::State& s)
 {
     Rig rig;
-    PaintCounter viewer(rig.area->imgBitmap[0]);
+    PaintCounter viewer(rig.area->viewer(0));
     for (auto _ : s)
         rig.showCaptured();
     s.counters["viewerPaints"] = benchmark::Counter(viewer.paints, benchmark::Counter::kAvgIterations);
@@ -103,19 +103,19 @@ void BM_HistogramRefreshWhileScrolling(benchmark::State& s)
     hist.show();
     QApplication::processEvents();   // exposed, so that repaints really paint
     hist.TakeInViewer(0);
-    hist.optAperture[3]->setChecked(true);
-    hist.txtHistItem[0]->setText(QStringLiteral("40"));
-    hist.txtHistItem[1]->setText(QStringLiteral("180"));
+    hist.findChild<QRadioButton*>(QStringLiteral("optAperture3"))->setChecked(true);
+    hist.findChild<QLineEdit*>(QStringLiteral("txtHistItem0"))->setText(QStringLiteral("40"));
+    hist.findChild<QLineEdit*>(QStringLiteral("txtHistItem1"))->setText(QStringLiteral("180"));
     PaintCounter picture(hist.findChild<QWidget*>(QStringLiteral("imgDesign")));
-    PaintCounter chart(hist.chScanXData);
+    PaintCounter chart(hist.findChild<HistogramChart*>(QStringLiteral("chScanXData")));
     int y = 0;
     for (auto _ : s) {
-        hist.vsbPositonItem[1]->setValue(y = (y + 7) % 1024);
+        hist.findChild<QScrollBar*>(QStringLiteral("vsbPositonItem1"))->setValue(y = (y + 7) % 1024);
         hist.repaint();
     }
     s.counters["picturePaints"] = benchmark::Counter(picture.paints, benchmark::Counter::kAvgIterations);
     s.counters["chartPaints"] = benchmark::Counter(chart.paints, benchmark::Counter::kAvgIterations);
-    s.counters["points"] = hist.chScanXData->rowCount();
+    s.counters["points"] = hist.findChild<HistogramChart*>(QStringLiteral("chScanXData"))->rowCount();
 }
 BENCHMARK(BM_HistogramRefreshWhileScrolling)->Unit(benchmark::kMillisecond);
 
@@ -131,10 +131,10 @@ void BM_AreaHistogramWhileScrolling(benchmark::State& s)
     QApplication::processEvents();   // exposed, so that repaints really paint
     hist.TakeInViewer(0);
     hist.ClickCommandMenu(QStringLiteral("SRP_Histgram"));
-    PaintCounter chart(hist.chScanXProfile);
+    PaintCounter chart(hist.findChild<HistogramChart*>(QStringLiteral("chScanXProfile")));
     int x = 0;
     for (auto _ : s) {
-        hist.vsbAreaItem[0]->setValue(x = (x + 5) % 600);
+        hist.findChild<QScrollBar*>(QStringLiteral("vsbAreaItem0"))->setValue(x = (x + 5) % 600);
         hist.repaint();
     }
     s.counters["chartPaints"] = benchmark::Counter(chart.paints, benchmark::Counter::kAvgIterations);
@@ -145,7 +145,7 @@ void BM_RubberBandRepaint(benchmark::State& s)
 {
     Rig rig;
     rig.showCaptured();
-    BitmapViewer* v = rig.area->imgBitmap[0];
+    BitmapViewer* v = rig.area->viewer(0);
     Send(v, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
     PaintCounter overlay(rig.area->viewArea()->findChild<QWidget*>(QStringLiteral("picMarks")));
     int step = 0;

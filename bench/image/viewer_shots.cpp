@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     area->CurrentSizeOption = [] { return 0; };
     area->fncBitmapLoad2(0, file);
-    BitmapViewer* v = area->imgBitmap[0];
+    BitmapViewer* v = area->viewer(0);
     const QSize shown = v->size();
 
     // A decode area from an earlier marking, a note line, and a marking in progress.
@@ -98,13 +98,13 @@ int main(int argc, char** argv)
     hist.show();
     QApplication::processEvents();
     hist.TakeInViewer(0);
-    hist.optAperture[1]->setChecked(true);
-    hist.txtPositonItem[1]->setText(QStringLiteral("512"));
-    emit hist.txtPositonItem[1]->editingFinished();
-    hist.txtHistItem[0]->setText(QStringLiteral("60"));
-    emit hist.txtHistItem[0]->editingFinished();
-    hist.txtHistItem[1]->setText(QStringLiteral("190"));
-    emit hist.txtHistItem[1]->editingFinished();
+    hist.findChild<QRadioButton*>(QStringLiteral("optAperture1"))->setChecked(true);
+    hist.findChild<QLineEdit*>(QStringLiteral("txtPositonItem1"))->setText(QStringLiteral("512"));
+    emit hist.findChild<QLineEdit*>(QStringLiteral("txtPositonItem1"))->editingFinished();
+    hist.findChild<QLineEdit*>(QStringLiteral("txtHistItem0"))->setText(QStringLiteral("60"));
+    emit hist.findChild<QLineEdit*>(QStringLiteral("txtHistItem0"))->editingFinished();
+    hist.findChild<QLineEdit*>(QStringLiteral("txtHistItem1"))->setText(QStringLiteral("190"));
+    emit hist.findChild<QLineEdit*>(QStringLiteral("txtHistItem1"))->editingFinished();
     QApplication::processEvents();
     hist.grab().save(out.filePath(QStringLiteral("histgram-profile.png")));
     hist.MeasureMiddle(false);

@@ -4,7 +4,7 @@
 #include "app/codepage.h"
 #include "app/filehelpers.h"
 #include "app/programpaths.h"
-#include "commands/dispatcher.h"
+#include "commands/menuregistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,10 +92,11 @@ QString ConfigSave::workFolder()
     return folder;
 }
 
-void ConfigSave::registerWith(CommandDispatcher& dispatcher, std::function<bool()> linkUp)
+void ConfigSave::registerWith(MenuRegistry& menus, std::function<bool()> linkUp)
 {
-    dispatcher.registerKey(QStringLiteral("$$SaveConfig$$"), [this] { save(QString()); });
-    dispatcher.registerKey(QStringLiteral("$$ConnectSave$$"), [this, linkUp = std::move(linkUp)] {
+    menus.registerKey(QStringLiteral("$$SaveConfig$$"), [this] { save(QString()); },
+                      MenuItem(QStringLiteral("Tools"), QStringLiteral("&Save Imager Config"), 50).inGroup(QStringLiteral("config")));
+    menus.registerKey(QStringLiteral("$$ConnectSave$$"), [this, linkUp = std::move(linkUp)] {
         if (m_settings.SaveConfigOnConnect == 1 && linkUp())
             save(ProgramPaths::inProgramFolder(QStringLiteral("CONNECT.S")));
     });

@@ -12,7 +12,7 @@
 
 struct ProgramSettings;
 struct ReplyCaptureState;
-class CommandDispatcher;
+class MenuRegistry;
 
 // What saving the reader's configuration needs of the window around it.
 class ConfigSaveHost {
@@ -62,9 +62,10 @@ public:
                QObject* parent = nullptr);
     ~ConfigSave() override;
 
-    // `$$SaveConfig$$` (asks for the file) and `$$ConnectSave$$` (CONNECT.S in the program
-    // folder after a connection, when the settings ask for it).
-    void registerWith(CommandDispatcher& dispatcher, std::function<bool()> linkUp);
+    // `$$SaveConfig$$` (asks for the file; Tools menu "&Save Imager Config", a configuration
+    // tool) and `$$ConnectSave$$` (CONNECT.S in the program folder after a connection, when the
+    // settings ask for it).
+    void registerWith(MenuRegistry& menus, std::function<bool()> linkUp);
 
     // Saves to `target`; an empty name asks the user. `done` is called once.
     void save(const QString& target, std::function<void(Outcome)> done = {});

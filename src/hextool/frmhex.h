@@ -44,6 +44,18 @@ public:
 
     HexChecker& checker() { return m_checker; }
 
+signals:
+    // The tool was shown or hidden: whether received chunks are now kept for it.
+    void capturingChanged(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
     QMenu* mnuFile = nullptr;
     QAction* mnuClose = nullptr;
     QMenu* mnuView = nullptr;
@@ -86,18 +98,6 @@ public:
     std::array<QLabel*, HexCheck::kDumpRows> txtHex{};
     std::array<QLabel*, HexCheck::kDumpRows> txtAscii{};
 
-signals:
-    // The tool was shown or hidden: whether received chunks are now kept for it.
-    void capturingChanged(bool on);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-
-private:
     void buildMenus();
     void buildCommandBar();
     QWidget* buildPanel();

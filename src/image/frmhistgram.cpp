@@ -483,7 +483,7 @@ void frmHistgram::TakeInViewer(int viewer)
     imgDesign->guidesVisible = false;
     chScanXData->clearRows(1);
     chScanXProfile->clearRows(1);
-    if (viewer < 0 || viewer > 1 || !m_images.imgBitmap[viewer]->hasPicture())
+    if (viewer < 0 || viewer > 1 || !m_images.hasPicture(viewer))
         viewer = -1;
     m_work.clear();
     m_pic = GreyPicture();
@@ -509,7 +509,7 @@ void frmHistgram::TakeInViewer(int viewer)
         statusBar()->showMessage(QStringLiteral("The picture cannot be shown: ") + refusal);
     imgDesign->picture = m_base;
     const ImageGeometry& g = m_images.state().ImageInfo[viewer];
-    setPictureSize(g.width, g.height, m_images.imgBitmap[viewer]->property("tag").toInt());
+    setPictureSize(g.width, g.height, m_images.pictureBits(viewer));
 
     int sum = 0;
     for (QLineEdit* b : txtAreaItem)

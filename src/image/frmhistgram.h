@@ -59,6 +59,16 @@ public:
     bool guidesVisible() const;
     std::array<QLine, 4> guides() const;
 
+signals:
+    // F1–F12 pressed in the window, for the main window's key handling (F9 then also
+    // measures the middle half here).
+    void functionKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
     // Controls under their program names (also reachable by findChild).
     std::array<QLabel*, 3> lbllInfoItem{};
     std::array<QLineEdit*, 2> txtPositonItem{};
@@ -74,16 +84,6 @@ public:
     HistogramChart* chScanXData = nullptr;
     HistogramChart* chScanXProfile = nullptr;
 
-signals:
-    // F1–F12 pressed in the window, for the main window's key handling (F9 then also
-    // measures the middle half here).
-    void functionKey(int key, Qt::KeyboardModifiers modifiers);
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
     void buildNavigation(QWidget* nav);
     void buildToolbar();
     void setMode(ScanMode mode);

@@ -112,6 +112,39 @@ void ImageArea::SetSelectedViewer(int viewer)
     imgBitmap[viewer]->raise();
 }
 
+bool ImageArea::hasPicture(int viewer) const { return imgBitmap[size_t(viewer)]->hasPicture(); }
+
+int ImageArea::pictureBits(int viewer) const { return imgBitmap[size_t(viewer)]->property("tag").toInt(); }
+
+void ImageArea::setPictureBits(int viewer, int bits) { imgBitmap[size_t(viewer)]->setProperty("tag", bits); }
+
+void ImageArea::showViewer(int viewer) { imgBitmap[size_t(viewer)]->show(); }
+
+void ImageArea::hideViewer(int viewer) { imgBitmap[size_t(viewer)]->hide(); }
+
+void ImageArea::clearViewer(int viewer)
+{
+    imgBitmap[size_t(viewer)]->clearPicture();
+    imgBitmap[size_t(viewer)]->hide();
+}
+
+void ImageArea::clearSizeLabel(int viewer)
+{
+    lblBitmap[size_t(viewer)]->clear();
+    lblBitmap[size_t(viewer)]->setProperty("tag", QString());
+}
+
+void ImageArea::raiseSizeLabel(int viewer) { lblBitmap[size_t(viewer)]->raise(); }
+
+int ImageArea::sizeLabelOption(int viewer) const
+{
+    return lblBitmap[size_t(viewer)]->property("tag").toString().toInt();
+}
+
+void ImageArea::setLoadButtonShown(bool shown) { cmdBitmapLoad->setVisible(shown); }
+
+bool ImageArea::canSave() const { return cmdBitmapSave->isEnabled(); }
+
 void ImageArea::SaveImageMenu()
 {
     if (cmdBitmapSave->isEnabled())

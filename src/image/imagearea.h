@@ -43,12 +43,29 @@ public:
     PictureStore& store() { return m_store; }
     AppState& state() { return m_state; }
 
-    std::array<BitmapViewer*, 4> imgBitmap{};
-    // Text width + " x " + height, empty without picture; "tag" holds the size option.
-    std::array<QLabel*, 4> lblBitmap{};
-    QPushButton* cmdBitmapSave = nullptr;
-    QPushButton* cmdBitmapLoad = nullptr;
+    // Viewer k (0–2 Image1–Image3, 3 the Multi viewer), `imgBitmap0`–`imgBitmap3`, for the
+    // components that draw over it (the marking) or read its picture (the histogram).
+    BitmapViewer* viewer(int k) const { return imgBitmap[size_t(k)]; }
     QWidget* viewArea() const { return m_view; }
+
+    // A viewer's picture and what goes with it, for the captures and the servers.
+    bool hasPicture(int viewer) const;
+    // The bits per pixel of the viewer's picture (its "tag").
+    int pictureBits(int viewer) const;
+    void setPictureBits(int viewer, int bits);
+    void showViewer(int viewer);
+    void hideViewer(int viewer);
+    // The picture goes and the viewer hides.
+    void clearViewer(int viewer);
+    // Size label k (`lblBitmap0`–`lblBitmap3`): its text and its size option, both emptied.
+    void clearSizeLabel(int viewer);
+    void raiseSizeLabel(int viewer);
+    // The size option the label of viewer k was written with (its "tag"), 0 without one.
+    int sizeLabelOption(int viewer) const;
+    // The developer's "Load Image" button.
+    void setLoadButtonShown(bool shown);
+    // Whether "Save Image" may be pressed now.
+    bool canSave() const;
 
     // Selected viewer: 0–2, or 3 while the Multi mode uses the Multi viewer.
     int SelectedViewer() const { return m_selected; }
@@ -69,7 +86,7 @@ public:
     void fncBitmapLoad(int viewer);
     // Loads a named file into a viewer without asking; always 0.
     int fncBitmapLoad2(int viewer, const QString& file);
-    // Bitmap menu "Save &Image": the save button's click, when the button is enabled.
+    // Bitmap menu "Save &Image" and F11: the save button's click, when the button is enabled.
     void SaveImageMenu();
 
     // Files dropped on the image area: the first is loaded into the selected viewer, in
@@ -90,6 +107,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    std::array<BitmapViewer*, 4> imgBitmap{};
+    // Text width + " x " + height, empty without picture; "tag" holds the size option.
+    std::array<QLabel*, 4> lblBitmap{};
+    QPushButton* cmdBitmapSave = nullptr;
+    QPushButton* cmdBitmapLoad = nullptr;
     AppState& m_state;
     PictureStore m_store;
     QWidget* m_view = nullptr;

@@ -130,7 +130,38 @@ ImageBar::ImageBar(QWidget* parent) : QWidget(parent)
     showModeParts();
 }
 
+bool ImageBar::multi() const { return fraOutputMode->index() == 1; }
+int ImageBar::viewer() const { return fraViewer->index(); }
+int ImageBar::sizeOption() const { return fraImageSize->index(); }
+int ImageBar::condition() const { return fraCondition->index(); }
 bool ImageBar::finTx() const { return chkImageFin->isChecked(); }
+
+bool ImageBar::canCapture() const { return cmdBitmapReceive->isEnabled(); }
+
+bool ImageBar::captureShown() const { return !cmdBitmapReceive->isHidden(); }
+
+void ImageBar::capture() { cmdBitmapReceive->click(); }
+
+void ImageBar::chooseViewerForKey(bool second)
+{
+    if (multi() || viewer() == 2)
+        return;
+    fraViewer->choose(second ? 1 : 0);
+    emit viewerChosen(viewer());
+}
+
+void ImageBar::chooseSingle() { fraOutputMode->option(0)->click(); }
+
+bool ImageBar::singleOffered() const { return fraOutputMode->optionEnabled(0); }
+
+void ImageBar::bindMenus(const std::vector<QAction*>& modes, const std::vector<QAction*>& viewers,
+                         const std::vector<QAction*>& sizes, const std::vector<QAction*>& conditions)
+{
+    fraOutputMode->bindMenu(modes);
+    fraImageSize->bindMenu(sizes);
+    fraCondition->bindMenu(conditions);
+    fraViewer->bindMenu(viewers);
+}
 
 void ImageBar::showModeParts()
 {

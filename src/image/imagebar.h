@@ -44,24 +44,35 @@ private:
 
 // The image bar `picBitmap`: the "Capture Image" button and the options a capture reads —
 // Single or Multi, the target viewer, the picture size, the Multi decoding condition and
-// whether each Multi picture is acknowledged with FIN.
+// whether each Multi picture is acknowledged with FIN. Its controls keep their program names
+// (`cmdBitmapReceive`, `fraOutputMode`, `fraViewer`, `fraImageSize`, `fraCondition`,
+// `chkImageFin`) for findChild; the window drives the bar through the methods below.
 class ImageBar : public QWidget {
     Q_OBJECT
 public:
     explicit ImageBar(QWidget* parent = nullptr);
 
-    QPushButton* cmdBitmapReceive = nullptr;
-    ImageOptionGroup* fraOutputMode = nullptr;    // 0 Single, 1 Multi
-    ImageOptionGroup* fraViewer = nullptr;        // 0–2: Image1–Image3
-    ImageOptionGroup* fraImageSize = nullptr;     // 0–3: 1/1, 1/2, 1/4, 1/8
-    ImageOptionGroup* fraCondition = nullptr;     // 0–3: OK,NG / OK / NG / USER
-    QCheckBox* chkImageFin = nullptr;             // "Image FIN Tx"
-
-    bool multi() const { return fraOutputMode->index() == 1; }
-    int viewer() const { return fraViewer->index(); }
-    int sizeOption() const { return fraImageSize->index(); }
-    int condition() const { return fraCondition->index(); }
+    bool multi() const;
+    int viewer() const;
+    int sizeOption() const;
+    int condition() const;
     bool finTx() const;
+
+    // The Capture button: whether it may be pressed, whether the bar offers it (the bar itself
+    // may still be hidden by a transfer), and its click (nothing while it is disabled).
+    bool canCapture() const;
+    bool captureShown() const;
+    void capture();
+    // The F9 gesture before the capture: Image3, when chosen, stays; otherwise Image1, or Image2
+    // with `second`. Only in Single mode.
+    void chooseViewerForKey(bool second);
+    // Single output mode, as if the user clicked it; and whether Single may be chosen now.
+    void chooseSingle();
+    bool singleOffered() const;
+
+    // The Bitmap menu items that mirror the option groups, one per option in order.
+    void bindMenus(const std::vector<QAction*>& modes, const std::vector<QAction*>& viewers,
+                   const std::vector<QAction*>& sizes, const std::vector<QAction*>& conditions);
 
     // What the link kind and the model family allow: Multi needs a USB, network or server
     // link and model family 1 or 2; RS-232C and UDP force Single.
@@ -82,6 +93,12 @@ private:
     void showModeParts();
     void updateCaptureButton();
 
+    QPushButton* cmdBitmapReceive = nullptr;
+    ImageOptionGroup* fraOutputMode = nullptr;    // 0 Single, 1 Multi
+    ImageOptionGroup* fraViewer = nullptr;        // 0–2: Image1–Image3
+    ImageOptionGroup* fraImageSize = nullptr;     // 0–3: 1/1, 1/2, 1/4, 1/8
+    ImageOptionGroup* fraCondition = nullptr;     // 0–3: OK,NG / OK / NG / USER
+    QCheckBox* chkImageFin = nullptr;             // "Image FIN Tx"
     bool m_folderGate = true;
     bool m_haveFolder = false;
 };

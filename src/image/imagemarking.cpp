@@ -74,7 +74,7 @@ ImageMarking::ImageMarking(ImageArea& area, CommandBox box, const QString& progr
     QWidget* view = area.viewArea();
     view->installEventFilter(this);
     for (int k = 0; k < 4; ++k) {
-        area.imgBitmap[k]->installEventFilter(this);
+        area.viewer(k)->installEventFilter(this);
         txtBitmap[k] = new QPlainTextEdit(view);
         txtBitmap[k]->setObjectName(QStringLiteral("txtBitmap%1").arg(k));
         txtBitmap[k]->resize(kNoteBoxSize);
@@ -156,7 +156,7 @@ int ImageMarking::ZoomFactor(int index)
 int ImageMarking::viewerIndex(QObject* o) const
 {
     for (int k = 0; k < 4; ++k)
-        if (o == m_area.imgBitmap[k])
+        if (o == m_area.viewer(k))
             return k;
     return -1;
 }
@@ -173,7 +173,7 @@ QSize ImageMarking::pictureSize(int k) const
     const ImageGeometry& g = m_area.state().ImageInfo[k];
     if (g.width > 0 && g.height > 0)
         return {g.width, g.height};
-    return m_area.imgBitmap[k]->picture().size();
+    return m_area.viewer(k)->picture().size();
 }
 
 void ImageMarking::repaintMarks()
@@ -187,7 +187,7 @@ QRect ImageMarking::rubberBand() const
 {
     if (m_bandViewer < 0)
         return {};
-    const QPoint origin = m_area.imgBitmap[m_bandViewer]->pos();
+    const QPoint origin = m_area.viewer(m_bandViewer)->pos();
     return QRect(origin + m_bandStart, origin + m_bandEnd).normalized();
 }
 
@@ -195,14 +195,14 @@ QRect ImageMarking::areaOnScreen(int item) const
 {
     if (m_marksViewer < 0 || item < 0 || item >= kAreaItems)
         return {};
-    return AreaOnScreen(m_area.imgBitmap[m_marksViewer]->geometry(), pictureSize(m_marksViewer), AreaRect[item]);
+    return AreaOnScreen(m_area.viewer(m_marksViewer)->geometry(), pictureSize(m_marksViewer), AreaRect[item]);
 }
 
 QLine ImageMarking::lineOnScreen(const QLine& l) const
 {
     if (m_marksViewer < 0)
         return {};
-    const QRect g = m_area.imgBitmap[m_marksViewer]->geometry();
+    const QRect g = m_area.viewer(m_marksViewer)->geometry();
     const QSize pic = pictureSize(m_marksViewer);
     return QLine(PointOnScreen(g, pic, l.p1()), PointOnScreen(g, pic, l.p2()));
 }
@@ -213,13 +213,13 @@ void ImageMarking::ShowViewer(int k)
         return;
     for (QPlainTextEdit* t : txtBitmap)
         t->hide();
-    BitmapViewer* v = m_area.imgBitmap[k];
+    BitmapViewer* v = m_area.viewer(k);
     if (k < 3)
         m_area.SetSelectedViewer(k);   // shows it when it has a picture, with its size label
     else if (v->hasPicture())
         v->show();
     v->raise();
-    m_area.lblBitmap[k]->raise();
+    m_area.raiseSizeLabel(k);
     repaintMarks();
 }
 
@@ -227,7 +227,7 @@ void ImageMarking::fncArea_Redraw(int k)
 {
     if (k == 2)
         return;   // Image3 carries no marks of its own; whatever is shown stays
-    m_marksViewer = k >= 0 && k <= 3 && m_area.imgBitmap[k]->hasPicture() ? k : -1;
+    m_marksViewer = k >= 0 && k <= 3 && m_area.viewer(k)->hasPicture() ? k : -1;
     repaintMarks();
 }
 
@@ -251,11 +251,9 @@ void ImageMarking::ReadNoteLines(int k)
 void ImageMarking::ClearImage()
 {
     for (int k = 0; k < 4; ++k) {
-        m_area.imgBitmap[k]->clearPicture();
-        m_area.imgBitmap[k]->hide();
-        m_area.imgBitmap[k]->setProperty("tag", 0);
-        m_area.lblBitmap[k]->clear();
-        m_area.lblBitmap[k]->setProperty("tag", QString());
+        m_area.clearViewer(k);
+        m_area.setPictureBits(k, 0);
+        m_area.clearSizeLabel(k);
     }
     for (QAction* a : areaItems)
         if (a)
@@ -271,7 +269,7 @@ void ImageMarking::ClearImage()
 void ImageMarking::ResetBitmapLocations()
 {
     for (int k = 0; k < 3; ++k)
-        m_area.imgBitmap[k]->move(0, 0);
+        m_area.viewer(k)->move(0, 0);
     repaintMarks();
 }
 
@@ -331,7 +329,7 @@ void ImageMarking::ZoomMenu(int index)
     }
     const int k = m_zoomViewer >= 0 ? m_zoomViewer : selectedOrMulti();
     const QPoint corner = m_window ? m_window->geometry().topLeft() : QPoint();
-    m_zoom->showZoom(m_area.imgBitmap[k]->picture(), Selection, ZoomFactor(index), corner);
+    m_zoom->showZoom(m_area.viewer(k)->picture(), Selection, ZoomFactor(index), corner);
     hideBand();
 }
 
@@ -352,14 +350,14 @@ void ImageMarking::updatePositionText(Qt::KeyboardModifiers mods)
     const int k = m_bandViewer;
     if (k < 0)
         return;
-    const int sizeOption = m_area.lblBitmap[k]->property("tag").toString().toInt();
+    const int sizeOption = m_area.sizeLabelOption(k);
     lblImgPosition->setText(PositionText(Selection, sizeOption, mods & Qt::ShiftModifier, pictureSize(k)));
     picPosition->adjustSize();
 }
 
 void ImageMarking::viewerPressed(int k, QMouseEvent* m)
 {
-    BitmapViewer* v = m_area.imgBitmap[k];
+    BitmapViewer* v = m_area.viewer(k);
     if (!v->hasPicture())
         return;
     ReadNoteLines(k);
@@ -402,7 +400,7 @@ void ImageMarking::viewerPressed(int k, QMouseEvent* m)
 
 void ImageMarking::viewerMoved(int k, QMouseEvent* m)
 {
-    BitmapViewer* v = m_area.imgBitmap[k];
+    BitmapViewer* v = m_area.viewer(k);
     if (m_panning) {
         v->move(m_panViewerStart + m->globalPosition().toPoint() - m_panStart);
         m_overlay->update();
@@ -423,7 +421,7 @@ void ImageMarking::viewerReleased(int k, QMouseEvent* m)
         return;
     if (m_panning) {
         m_panning = false;
-        m_area.imgBitmap[k]->unsetCursor();
+        m_area.viewer(k)->unsetCursor();
         return;
     }
     if (!m_marking)
@@ -441,7 +439,7 @@ void ImageMarking::viewerDoubleClicked(int k)
 {
     if (k > 1 || m_panning)
         return;
-    BitmapViewer* v = m_area.imgBitmap[k];
+    BitmapViewer* v = m_area.viewer(k);
     v->Stretch = v->hasPicture() ? !v->Stretch : true;
     m_area.FitViewer(k);
     ShowViewer(k);

@@ -323,6 +323,13 @@ void frmProperties::load()
     updateCaption();
 }
 
+void frmProperties::setRemote(int i, const QString& host, const QString& port)
+{
+    m_keptHost[size_t(i)].clear();
+    loadHost(i, host);
+    txtRemotePort[size_t(i)]->setText(port);
+}
+
 void frmProperties::loadHost(int i, const QString& host)
 {
     m_remoteIp[i]->setText(host);

@@ -32,7 +32,7 @@ public:
     // The main window's own ACK box follows the dialog's.
     std::function<void(bool on)> setMainAck;
     // The IP search window, shown modally; `netId` is the current TCP address text. It writes
-    // its choice into remoteIp(0) and txtRemotePort[0] of this dialog.
+    // its choice through setRemote(0, ...).
     std::function<void(const QString& netId)> showIpSearch;
     // A click on the auto-scan icon (start, or stop while scanning).
     std::function<void(frmProperties& dialog)> autoScan;
@@ -50,11 +50,20 @@ public:
     // 0 USB, 1 RS-232C, 3 LAN.
     int selectedKindButton() const;
     IpAddressEdit* remoteIp(int i) const { return m_remoteIp[i]; }
+    // Address and port of client page `i` (0 TCP, 1 UDP), as if typed.
+    void setRemote(int i, const QString& host, const QString& port);
     // Auto-scan icon picture: 1 not found, 2 found, 3 scanning.
     void setAutoScanPicture(int picture);
     int autoScanPicture() const { return m_scanPicture; }
 
-    // Controls under their program names (arrays indexed as in the program; optPort[2] unused).
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // Controls under their program names (arrays indexed as in the program; optPort[2] unused);
+    // the object names carry the index ("optPort3", "txtRemotePort0") for findChild.
     std::array<QRadioButton*, 4> optPort{};
     QGroupBox* fraKind = nullptr;
     QGroupBox* fraPort = nullptr;
@@ -84,12 +93,6 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
     void build();
     void load();
     void kindClicked(int kind);

@@ -5,23 +5,23 @@
 #include "app/frmabout.h"
 #include "app/programpaths.h"
 #include "commands/commandtoolbars.h"
+#include "commands/menuregistry.h"
 #include "image/bitmapfile.h"
 #include "image/frmhistgram.h"
 #include "image/frmimage.h"
 #include "image/imagebar.h"
 #include "image/serialcapture.h"
-#include "image/tcpcapture.h"
 #include "mainwindow/capturehost.h"
 #include "mainwindow/serverlist.h"
 #include "image/imagearea.h"
 #include "image/imagemarking.h"
-#include "link/portscoutclient.h"
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
 #include "link/transmitpath.h"
 #include "mainwindow/controlcharpanel.h"
 #include "mainwindow/frmproperties.h"
 #include "mainwindow/functionkeys.h"
+#include "mainwindow/helpstrip.h"
 #include "mainwindow/imagecounter.h"
 #include "mainwindow/imagefolderlabel.h"
 #include "mainwindow/keyrouter.h"
@@ -36,6 +36,9 @@
 #include "mainwindow/rxviews.h"
 #include "mainwindow/transmitrow.h"
 #include "mainwindow/widgetevents.h"
+#include "mainwindow/toolwindows.h"
+#include "mainwindow/windowclose.h"
+#include "mainwindow/windowlinkview.h"
 #include "mainwindow/windowmacrohost.h"
 #include "mainwindow/filesendhost.h"
 #include "mainwindow/configsavehost.h"
@@ -48,7 +51,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -62,41 +64,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTcpSocket>
 #include <QTreeWidget>
-#include <QUdpSocket>
 #include <QVBoxLayout>
 
-namespace {
-
-const char* const kHelpLine1 =
-    "[F1]version   [F3]        [F5]sync    [F8]exec macro [F9]capture  [F11]save image [F12]save log";
-const char* const kHelpLine2 =
-    "[F1]property  [F3]cheese  [F5]nocam   [F8]send file  [F9]capture  [F11]save image [F12]clear log";
-
-// How often a close refused during a pumped operation is tried again.
-constexpr int kClosePollMs = 50;
-
-// Receives the power-resume notice of logind and hands it to the window.
-class ResumeListener : public QObject {
-    Q_OBJECT
-public:
-    explicit ResumeListener(LinkControl& link, QObject* parent) : QObject(parent), m_link(link) {}
-public slots:
-    void prepareForSleep(bool goingToSleep)
-    {
-        if (!goingToSleep)
-            m_link.reopenSerialAfterResume();
-    }
-private:
-    LinkControl& m_link;
-};
-
-} // namespace
 
 frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::unique_ptr<SerialPort> usb,
                  QWidget* parent)
@@ -122,7 +95,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     outer->addWidget(picCmd);
     buildTerminal();
     outer->addWidget(picTerm, 1);
-    buildHelpStrip();
+    picHelp = new HelpStrip(this);
     outer->addWidget(picHelp);
 
     if (!rs232c)
@@ -131,19 +104,24 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
         usb = std::make_unique<QtSerialPort>();
     rs232c->setObjectName(QStringLiteral("comRS232C"));
     usb->setObjectName(QStringLiteral("comUSB"));
-    m_link = std::make_unique<LinkControl>(m_state, *this, std::move(rs232c), std::move(usb));
+    m_linkView = new WindowLinkView({m_state, *this, m_appTitle, m_logSuffix, *picComm, *picImage, *picProduct,
+                                     *picComInfo, *picLine0, *lblBarcodeServer, *lblImageServer,
+                                     [this] { placeFloatingPanels(); },
+                                     [this](const QString& key) { ClickCommandMenu(key); }, [this] { Activate(); },
+                                     [this] { fncShowProperties(); }},
+                                    this);
+    m_linkView->addSetupItems(*mnuSetup);
+    m_link = std::make_unique<LinkControl>(m_state, *m_linkView, std::move(rs232c), std::move(usb));
+    m_linkView->attach(*m_link);
+    m_close = new WindowClose(m_state, *m_link, *m_transfers, [this] { return m_linkView->opening(); }, *this);
     m_tx = std::make_unique<TransmitPath>(m_state, *m_link, [this](const QString& t) { m_views->showBoth(t); });
     logFile = new LogFile(CodePage::forSystem(m_state.settings.JapaneseSystem), LogFile::standardUi(this), this);
     m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *this, &toolbars->model());
-    // Tool windows stay loaded, hidden, for the life of the main window.
-    hexTool = new frmHEX(m_state, *this, this);
-    hexTool->setWindowFlag(Qt::Window);
-    hexTool->hide();
-    settingForm = new frmSetting(m_state.settings, *this, this);
-    settingForm->hide();
-    histTool = new frmHistgram(*picImage, this);
-    connect(histTool, &frmHistgram::functionKey, this, &frmTerm::FunctionKey);
-    histTool->hide();
+    m_menus = std::make_unique<MenuRegistry>(*m_dispatcher);
+    for (QMenu* m : {mnuFile, mnuView, mnuSetup, mnuBitmap, mnuTools, mnuWindow, mnuHelp})
+        m_menus->addContainer(m->title().remove(u'&'), m);
+    m_tools = new ToolWindows({m_state, *this, *this, *this, *picImage, [this] { return picComm->width(); }}, this);
+    connect(m_tools, &ToolWindows::functionKey, this, &frmTerm::FunctionKey);
 
     m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,
                                                           [this] { SetBusyIndicator(-11); });
@@ -156,7 +134,6 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     wireCapture();
     wireServers();
     registerKeys();
-    watchPowerResume();
     applyStartState();
 
     m_link->fncComm_Open();
@@ -172,6 +149,8 @@ frmTerm::~frmTerm()
     m_macro = nullptr;
 }
 
+LinkView& frmTerm::linkView() { return *m_linkView; }
+
 void frmTerm::resetSharedState()
 {
     m_state.HexCaptureStream.clear();
@@ -185,43 +164,22 @@ void frmTerm::resetSharedState()
 
 // ---------------------------------------------------------------- building
 
-void frmTerm::buildHelpStrip()
-{
-    picHelp = new QLabel(QString::fromLatin1(kHelpLine1) + u'\n' + QString::fromLatin1(kHelpLine2), this);
-    picHelp->setObjectName(QStringLiteral("picHelp"));
-    QFont mono(QStringLiteral("Monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    picHelp->setFont(mono);
-    picHelp->setStyleSheet(QStringLiteral("background: #ffffe0; border: 1px solid gray;"));
-    picHelp->hide();
-}
-
 void frmTerm::buildMenus()
 {
     buildFileAndViewMenus();
-    buildSetupMenu();
     buildBitmapMenu();
-    buildToolsMenu();
     buildWindowAndHelpMenus();
 }
 
 void frmTerm::buildFileAndViewMenus()
 {
+    // The features' items join these by the order numbers (MenuRegistry): File "&Transfer" 20.
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuLog = mnuFile->addAction(QStringLiteral("&Log..."));
-    mnuLog->setObjectName(QStringLiteral("mnuLog"));
+    mnuLog = AddOrderedItem(*mnuFile, QStringLiteral("&Log..."), 10, QStringLiteral("mnuLog"));
     mnuLog->setCheckable(true);
-    mnuTransfer = mnuFile->addAction(QStringLiteral("&Transfer"));
-    mnuTransfer->setObjectName(QStringLiteral("mnuTransfer"));
-    mnuTransfer->setData(QStringLiteral("$$Send File$$"));
-    connect(mnuTransfer, &QAction::triggered, this, [this] {
-        activateWindow();
-        ClickCommandMenu(QStringLiteral("$$Send File$$"));
-    });
-    mnuFile->addSeparator();
-    mnuQuit = mnuFile->addAction(QStringLiteral("Quit(&X)"));
-    mnuQuit->setObjectName(QStringLiteral("mnuQuit"));
+    AddOrderedItem(*mnuFile, {}, 30);
+    mnuQuit = AddOrderedItem(*mnuFile, QStringLiteral("Quit(&X)"), 40, QStringLiteral("mnuQuit"));
     connect(mnuQuit, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("$$Close$$")); });
 
     mnuView = menuBar()->addMenu(QStringLiteral("&View"));
@@ -240,105 +198,28 @@ void frmTerm::buildFileAndViewMenus()
     QAction* clear = mnuView->addAction(QStringLiteral("&Clear Text"));
     clear->setObjectName(QStringLiteral("mnuClearText"));
     connect(clear, &QAction::triggered, this, &frmTerm::ClearText);
-}
 
-void frmTerm::buildSetupMenu()
-{
+    // The link kinds and speeds (WindowLinkView) and the framing presets (TransmitRow).
     mnuSetup = menuBar()->addMenu(QStringLiteral("&Setup"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
-    const struct { int kind; const char* caption; const char* name; } kinds[] = {
-        {0, "&COM Property", "mnuCOM"}, {1, "&USB Property", "mnuUSB"}, {3, "&TCP Client", "mnuTCP"},
-        {4, "U&DP Client", "mnuUDP"}, {5, "TCP &Server", "mnuServer"},
-    };
-    for (const auto& k : kinds) {
-        QAction* a = mnuSetup->addAction(QString::fromLatin1(k.caption));
-        a->setObjectName(QString::fromLatin1(k.name));
-        a->setCheckable(true);
-        const int kind = k.kind;
-        connect(a, &QAction::triggered, this, [this, kind] {
-            setKindChecked(m_state.settings.InterfaceKind);
-            m_link->selectKind(kind);
-            ClickCommandMenu(QStringLiteral("$$ComSettings$$"));
-        });
-        mnuKind[kind] = a;
-    }
-    mnuSetup->addSeparator();
-    mnu9600 = mnuSetup->addAction(QStringLiteral("  &9600bps"));
-    mnu9600->setObjectName(QStringLiteral("mnu9600"));
-    mnu115k = mnuSetup->addAction(QStringLiteral("  &115kbps"));
-    mnu115k->setObjectName(QStringLiteral("mnu115k"));
-    for (auto [item, key] : {std::pair{mnu9600, "9600bps"}, std::pair{mnu115k, "115200bps"}}) {
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, key = QString::fromLatin1(key)] {
-            ClickCommandMenu(key);
-            Activate();
-        });
-    }
-    mnuSetup->addSeparator();
-    // The framing preset menus belong to the transmit row; added once it exists.
 }
 
 void frmTerm::buildBitmapMenu()
 {
+    // The capture's items come first (CaptureFeature, 10–90); the pictures' own follow.
     mnuBitmap = menuBar()->addMenu(QStringLiteral("&Bitmap"));
     mnuBitmap->setObjectName(QStringLiteral("mnuBitmap"));
-    // The capture items are bound to the image bar once it exists (wireCapture).
-    mnuBitmap->addAction(QStringLiteral("&Get Image"))->setObjectName(QStringLiteral("mnuGetImage"));
-    mnuBitmap->addSeparator();
-    for (const char* item : {"&Single", "&Multi"})
-        mnuBitmap->addAction(QString::fromLatin1(item))->setObjectName(QStringLiteral("mnuOutputMode"));
-    mnuBitmap->addSeparator();
-    for (int k = 0; k < 3; ++k) {
-        QAction* a = mnuBitmap->addAction(QStringLiteral("&Image%1").arg(k + 1));
-        a->setObjectName(QStringLiteral("mnuImage%1").arg(k + 1));
-        connect(a, &QAction::triggered, this, [this, k] { picImage->SetSelectedViewer(k); });
-    }
-    mnuBitmap->addSeparator();
-    for (const char* item : {"1/&1 (Image Size)", "1/&2 (Image Size)", "1/&4 (Image Size)", "1/&8 (Image Size)"})
-        mnuBitmap->addAction(QString::fromLatin1(item))->setObjectName(QStringLiteral("mnuImageSize"));
-    for (const char* item : {"OK&,NG", "&OK", "&NG", "&USER"}) {
-        QAction* a = mnuBitmap->addAction(QString::fromLatin1(item));
-        a->setObjectName(QStringLiteral("mnuCondition"));
-        a->setVisible(false);
-    }
-    mnuBitmap->addSeparator();
-    QAction* save = mnuBitmap->addAction(QStringLiteral("Save &Image"));
-    save->setObjectName(QStringLiteral("mnuSaveImage"));
-    connect(save, &QAction::triggered, this, [this] {
-        if (picImage->cmdBitmapSave->isEnabled())
-            picImage->SaveImageMenu();
-    });
-    QAction* clear = mnuBitmap->addAction(QStringLiteral("&Clear Image"));
-    clear->setObjectName(QStringLiteral("mnuClearImage"));
+    QAction* save = AddOrderedItem(*mnuBitmap, QStringLiteral("Save &Image"), 100, QStringLiteral("mnuSaveImage"));
+    connect(save, &QAction::triggered, this, [this] { picImage->SaveImageMenu(); });
+    QAction* clear = AddOrderedItem(*mnuBitmap, QStringLiteral("&Clear Image"), 110, QStringLiteral("mnuClearImage"));
     connect(clear, &QAction::triggered, this, [this] { m_marking->ClearImage(); });
     // The area and coordinate menus of the viewers' marking join the bar, hidden, once the
     // image area exists (buildImagePanel).
-}
 
-void frmTerm::buildToolsMenu()
-{
+    // Every item is a feature's: "&Macro" 10, the configuration tools 20–50 (a separator,
+    // "&Load Imager Config", "Setup &Imager", "&Save Imager Config"), "&Histgram" 60.
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    const struct { const char* caption; const char* tag; bool config; } tools[] = {
-        {"&Macro", "$$ExecMacro$$", false},
-        {nullptr, "$$", true},
-        {"&Load Imager Config", "$$LoadConfig$$", true},
-        {"Setup &Imager", "$$SetupImager$$", true},
-        {"&Save Imager Config", "$$SaveConfig$$", true},
-        {"&Histgram", "$$Histgram$$", false},
-    };
-    for (const auto& t : tools) {
-        QAction* a = t.caption ? mnuTools->addAction(QString::fromLatin1(t.caption)) : mnuTools->addSeparator();
-        a->setData(QString::fromLatin1(t.tag));
-        if (t.caption) {
-            const QString tag = QString::fromLatin1(t.tag);
-            connect(a, &QAction::triggered, this, [this, tag] { ClickCommandMenu(tag); });
-        }
-        if (t.config)
-            configToolActions << a;
-        else
-            a->setEnabled(false);   // enabled when their feature registers its key
-    }
 }
 
 void frmTerm::buildWindowAndHelpMenus()
@@ -444,10 +325,6 @@ void frmTerm::buildTerminal()
     tmrRx.setSingleShot(true);
     tmrRx.setInterval(150);
     tmrRx.setObjectName(QStringLiteral("tmrRx"));
-    tmrComInfo.setSingleShot(true);
-    tmrComInfo.setInterval(5000);
-    tmrComInfo.setObjectName(QStringLiteral("tmrComInfo"));
-    connect(&tmrComInfo, &QTimer::timeout, picComInfo, &QWidget::hide);
 }
 
 void frmTerm::buildTextPanel()
@@ -475,12 +352,6 @@ void frmTerm::buildTextPanel()
     txtSubData->setReadOnly(true);
     txtSubData->hide();
     text->addWidget(txtSubData);
-    // A server connection's collected data, shown when its row is clicked.
-    connect(lvwRxData, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        txtSubData->setPlainText(item->data(1, Qt::UserRole).toString());
-        txtSubData->moveCursor(QTextCursor::End);
-        txtSubData->setToolTip(item->text(0));
-    });
 
     buildTransmitParts(text);
 }
@@ -505,7 +376,7 @@ void frmTerm::buildImagePanel()
     // Dropped pictures load only in single-image output, which the servers never use.
     picImage->DropLoadAllowed = [this] {
         return !IsServerKind(m_state.settings)
-            && (!picBitmap || (!picBitmap->multi() && picBitmap->fraOutputMode->optionEnabled(0)));
+            && (!picBitmap || (!picBitmap->multi() && picBitmap->singleOffered()));
     };
     picImage->ShowStatus = [this](const QString& text) { statusBar()->showMessage(text); };
     picImage->setAutoFillBackground(true);
@@ -529,7 +400,7 @@ void frmTerm::buildImagePanel()
     lblDir->setHooks({{},
                       [this] {
                           return IsServerKind(m_state.settings)
-                              || (picBitmap && !picBitmap->isHidden() && !picBitmap->cmdBitmapReceive->isHidden());
+                              || (picBitmap && !picBitmap->isHidden() && picBitmap->captureShown());
                       },
                       [this] { return IsServerKind(m_state.settings); }});
     image->insertWidget(0, lblDir, 0, Qt::AlignLeft);
@@ -587,20 +458,7 @@ void frmTerm::buildBottomStrip(QLayout* layout)
 void frmTerm::wireComponents()
 {
     connect(toolbars, &CommandToolbars::commandKey, this, &frmTerm::ClickCommandMenu);
-    connect(toolbars, &CommandToolbars::toggleHexTool, this, [this] {
-        if (hexTool->isVisible()) {
-            hexTool->hide();
-            return;
-        }
-        // The servers have no single stream to dump.
-        if (IsServerKind(m_state.settings))
-            return;
-        // Beside the link icon, along the main window's top edge.
-        const QRect g = frameGeometry();
-        hexTool->move(g.left() + g.width() - hexTool->frameGeometry().width() - picComm->width(), g.top());
-        ShowHexTool();
-    });
-    toolbars->setConfigToolActions(configToolActions.value(1), configToolActions.value(2), configToolActions.value(3));
+    connect(toolbars, &CommandToolbars::toggleHexTool, m_tools, &ToolWindows::toggleHex);
     toolbars->setFocusTarget(picCmd);
     connect(cboModel, &QComboBox::activated, this, [this](int family) {
         m_state.settings.ModelFamily = family;
@@ -611,11 +469,6 @@ void frmTerm::wireComponents()
 
 void frmTerm::wireTerminalParts()
 {
-    connect(picComm, &LinkIcon::pressed, this, [this] { setLinkPictures(LinkPicture::Opening); });
-    connect(picComm, &LinkIcon::clicked, this, &frmTerm::linkIconClicked);
-    connect(picComm, &LinkIcon::doubleClicked, this, &frmTerm::linkIconDoubleClicked);
-    connect(picComm, &LinkIcon::hovered, this, &frmTerm::showPortPanel);
-
     connect(m_transmit, &TransmitRow::commandEntered, this, &frmTerm::SendCommand);
     connect(m_transmit, &TransmitRow::byteEntered, this, [this](char b) { fncTxChar(QByteArray(1, b)); });
     connect(picChar, &ControlCharPanel::byteToSend, this, [this](char b) {
@@ -680,7 +533,7 @@ void frmTerm::wireLogAndTransfers()
     });
     connect(m_transfers, &TransferService::started, picTransInfo, [this](const QString& status, qint64 total) {
         picTransInfo->clear();
-        picTransInfo->lblStatus->setText(status);
+        picTransInfo->setStatus(status);
         picTransInfo->start(total);
     });
     connect(m_transfers, &TransferService::totalKnown, picTransInfo, &ProgressPanel::setTotal);
@@ -691,16 +544,18 @@ void frmTerm::registerKeys()
 {
     m_dispatcher->registerKey(QStringLiteral("$$LogSave$$"), [this] { logFile->toggle(); });
     m_dispatcher->registerKey(QStringLiteral("$$LogClear$$"), [this] { ClearText(); });
-    m_fileSending->registerWith(*m_dispatcher, m_dropRouter);
-    m_dispatcher->registerKey(QStringLiteral("$$SetupImager$$"),
-                              [this] { settingForm->Toggle(frameGeometry(), picComm->width()); });
+    m_fileSending->registerWith(*m_menus, m_dropRouter);
+    m_captureFeature->registerWith(*m_menus);
+    // The configuration tools show and hide together with the tools lamp, their separator too.
+    m_menus->addItem(MenuItem(QStringLiteral("Tools"), {}, 20).inGroup(QStringLiteral("config")), QStringLiteral("$$"));
+    m_tools->registerWith(*m_menus);
 
     m_configSaveHost = std::make_unique<WindowConfigSaveHost>(WindowConfigSaveHost::Parts{
         m_state, *m_tx, *m_rx, *m_transmit, *picTool1, this,
         [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
         [this](const QString& text) { statusBar()->showMessage(text, 10000); }});
     m_configSave = std::make_unique<ConfigSave>(*m_configSaveHost, m_state, m_state.settings);
-    m_configSave->registerWith(*m_dispatcher, [this] { return m_state.IsLinkUp(); });
+    m_configSave->registerWith(*m_menus, [this] { return m_state.IsLinkUp(); });
     // Stop Macro on the bar a save borrowed stops the save.
     connect(picTool1, &MacroBar::stopClicked, m_configSave.get(), [this] {
         if (!m_state.MacroRunning)
@@ -711,59 +566,26 @@ void frmTerm::registerKeys()
                                    picImage->store(), *m_transfers, *m_fileSending, *m_configSave, *picTool1,
                                    [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
                                    [this](int mode) { SetBusyIndicator(mode); },
-                                   [this](MacroHost::Completion done) { return captureForMacro(std::move(done)); }},
+                                   [this](MacroHost::Completion done) { return m_captureFeature->captureForMacro(std::move(done)); }},
                                   WindowMacroHost::standardPrompts(this, m_appTitle), this);
-    m_dispatcher->registerKey(QStringLiteral("$$ExecMacro$$"), [this] { m_macro->ExecMacroFile(); });
+    m_menus->registerKey(QStringLiteral("$$ExecMacro$$"), [this] { m_macro->ExecMacroFile(); },
+                         {QStringLiteral("Tools"), QStringLiteral("&Macro"), 10});
     m_dropRouter.registerExtensions({QStringLiteral("prm")}, [this](const QString& p) { m_macro->RunDroppedMacro(p); });
-    for (QAction* a : mnuTools->actions()) {
-        if (a->data().toString() == QLatin1String("$$ExecMacro$$"))
-            a->setEnabled(true);
-    }
-    m_dispatcher->registerKey(QStringLiteral("$$Histgram$$"), [this] { histTool->Toggle(this, picComm->width()); });
-    for (QAction* a : mnuTools->actions())
-        if (a->data().toString() == QLatin1String("$$Histgram$$"))
-            a->setEnabled(true);
+    toolbars->setConfigToolActions(m_menus->item(QStringLiteral("$$LoadConfig$$")),
+                                   m_menus->item(QStringLiteral("$$SetupImager$$")),
+                                   m_menus->item(QStringLiteral("$$SaveConfig$$")));
 }
 
 void frmTerm::wireCapture()
 {
-    m_captureHost = std::make_unique<CaptureWindowHost>(m_state, *m_link, *picImage, *lblDir, *picImageCount, *statusBar());
-    m_capture = new SerialCapture(m_state, *m_transfers, *m_captureHost, m_rx->claims(), this);
-    auto* tcp = new TcpCapture(m_state, *m_transfers, *m_captureHost, m_rx->claims(), [this] { return m_link->wsTCP(); },
-                               this);
-    tcp->showResult = [this](const QString& text) { m_views->showBoth(text); };
-    m_capture->setNetworkCapture(tcp);
-    picImage->CurrentSizeOption = [this] { return picBitmap->sizeOption(); };
-    histTool->captureRunning = [this] { return m_capture->running(); };
-    connect(m_capture, &SerialCapture::finished, histTool, &frmHistgram::CaptureEnded);
-
-    auto menuItems = [this](const char* name) {
-        std::vector<QAction*> items;
-        for (QAction* a : mnuBitmap->actions())
-            if (a->objectName() == QLatin1String(name))
-                items.push_back(a);
-        return items;
-    };
-    picBitmap->fraOutputMode->bindMenu(menuItems("mnuOutputMode"));
-    picBitmap->fraImageSize->bindMenu(menuItems("mnuImageSize"));
-    picBitmap->fraCondition->bindMenu(menuItems("mnuCondition"));
-    std::vector<QAction*> viewers;
-    for (int k = 1; k <= 3; ++k)
-        viewers.push_back(mnuBitmap->findChild<QAction*>(QStringLiteral("mnuImage%1").arg(k)));
-    picBitmap->fraViewer->bindMenu(viewers);
-    connect(picBitmap, &ImageBar::viewerChosen, picImage, &ImageArea::SetSelectedViewer);
-    connect(picBitmap, &ImageBar::captureClicked, this, &frmTerm::captureClicked);
-    connect(lblDir, &ImageFolderLabel::captureButtonEnabled, picBitmap, &ImageBar::setFolderGate);
-    connect(lblDir, &ImageFolderLabel::folderChanged, picBitmap, [this](const QString& f) { picBitmap->setHaveFolder(!f.isEmpty()); });
-    connect(picBitmap, &ImageBar::modeChanged, picImageCount, &QWidget::setVisible);
-    picImageCount->setVisible(picBitmap->multi());
-    if (QAction* get = mnuBitmap->findChild<QAction*>(QStringLiteral("mnuGetImage")))
-        connect(get, &QAction::triggered, this, [this] {
-            if (picBitmap->cmdBitmapReceive->isEnabled())
-                picBitmap->cmdBitmapReceive->click();
-        });
-    // The image bar gives way to the progress display of any transfer.
-    connect(m_transfers, &TransferService::lockChanged, picBitmap, [this](bool locked) { picBitmap->setVisible(!locked); });
+    m_captureFeature = new CaptureFeature({m_state, *m_link, *m_transfers, m_rx->claims(), *picImage, *picBitmap, *lblDir,
+                                           *picImageCount, *statusBar(), [this](const QString& t) { m_views->showBoth(t); },
+                                           [this] { return tmrRx.isActive(); }},
+                                          this);
+    m_capture = &m_captureFeature->capture();
+    // F9 in the histogram window measures the picture once the capture it started has ended.
+    m_tools->histogram().captureRunning = [this] { return m_capture->running(); };
+    connect(m_capture, &SerialCapture::finished, &m_tools->histogram(), &frmHistgram::CaptureEnded);
 }
 
 void frmTerm::wireServers()
@@ -780,59 +602,8 @@ void frmTerm::wireServers()
     m_barcodeServer->attach(m_link->wsBAR0());
 }
 
-void frmTerm::captureClicked()
-{
-    // Replies still arriving would be taken for the picture's start.
-    if (tmrRx.isActive() && !m_state.MacroRunning)
-        return;
-    SerialCapture::Request r;
-    r.multi = picBitmap->multi();
-    r.viewer = picBitmap->viewer();
-    r.sizeOption = picBitmap->sizeOption();
-    r.condition = picBitmap->condition();
-    r.finTx = picBitmap->finTx();
-    m_capture->startCapture(r);
-}
-
-bool frmTerm::captureForMacro(MacroHost::Completion done)
-{
-    if (!IsSerialKind(m_state.settings) && m_state.settings.InterfaceKind != 3)
-        return false;
-    // GETBMP captures in Single mode.
-    if (picBitmap->multi())
-        picBitmap->fraOutputMode->option(0)->click();
-    SerialCapture::Request r;
-    r.viewer = picBitmap->viewer();
-    r.sizeOption = picBitmap->sizeOption();
-    if (!m_capture->startCapture(r))
-        return false;
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(m_capture, &SerialCapture::finished, this,
-                    [once, done = std::move(done)](capture::Outcome o, const QString& text) {
-                        QObject::disconnect(*once);
-                        if (o == capture::Outcome::Complete)
-                            done(MacroOutcome::done());
-                        else if (o == capture::Outcome::Cancelled)
-                            done({MacroOutcome::Cancelled, text});
-                        else
-                            done(MacroOutcome::failed(text));
-                    });
-    return true;
-}
-
 void frmTerm::wireLink()
 {
-    auto finder = std::make_shared<PortscoutClient>();
-    m_link->setPortFinder([finder](int after, QString* error) {
-        const auto r = finder->Portscout(after);
-        if (!r) {
-            if (error)
-                *error = finder->errorString();
-            return -1;
-        }
-        return *r;
-    });
-
     m_rx = new ReceivePath(m_state, *m_link, this);
     connect(m_rx, &ReceivePath::textReceived, this, [this](const QString& t) {
         m_views->ShowRtfData(t);
@@ -846,15 +617,15 @@ void frmTerm::wireLink()
             return;
         picLine0->showInputs(port->dsr(), port->cts());
         const int hs = port->handshaking();
-        setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? LinkPicture::CtsLow : LinkPicture::Up);
+        m_linkView->setLinkPictures(!port->cts() && (hs == 2 || hs == 3) ? LinkPicture::CtsLow : LinkPicture::Up);
     });
     connect(m_rx, &ReceivePath::transmitNotice, m_transmit, &TransmitRow::setText);
     connect(m_rx, &ReceivePath::beepRequested, this, [] { QApplication::beep(); });
     connect(m_rx, &ReceivePath::readerListReply, picProduct, &ProvisioningPanel::applyReply);
     m_rx->setStopOnLineError(picChar->errStopChecked());
     connect(picChar, &ControlCharPanel::errStopToggled, m_rx, &ReceivePath::setStopOnLineError);
-    m_rx->setHexCapture(hexTool->IsCapturing());
-    connect(hexTool, &frmHEX::capturingChanged, m_rx, &ReceivePath::setHexCapture);
+    m_rx->setHexCapture(m_tools->hex().IsCapturing());
+    connect(&m_tools->hex(), &frmHEX::capturingChanged, m_rx, &ReceivePath::setHexCapture);
 }
 
 void frmTerm::applyStartState()
@@ -880,101 +651,6 @@ void frmTerm::applyStartState()
     fraFILE->move(0, 0);
 }
 
-void frmTerm::watchPowerResume()
-{
-    auto* listener = new ResumeListener(*m_link, this);
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (bus.isConnected())
-        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), listener,
-                    SLOT(prepareForSleep(bool)));
-}
-
-// ---------------------------------------------------------------- LinkView
-
-void frmTerm::setKindChecked(int kind)
-{
-    for (int k = 0; k < 6; ++k)
-        if (mnuKind[k])
-            mnuKind[k]->setChecked(k == kind);
-}
-
-void frmTerm::setSpeedItems(bool enabled, bool check9600, bool check115k)
-{
-    mnu9600->setEnabled(enabled);
-    mnu115k->setEnabled(enabled);
-    mnu9600->setChecked(check9600);
-    mnu115k->setChecked(check115k);
-}
-
-void frmTerm::setLampPanelEnabled(bool on)
-{
-    picLine0->setEnabled(on);
-    picLine0->setVisible(on);
-}
-
-void frmTerm::setLinkPictures(LinkPicture which)
-{
-    m_linkOpening = which == LinkPicture::Opening;
-    picComm->setPixmap(LinkPictures::link(which));
-    // The window's icon has no CTS state: a link waiting for CTS is up.
-    setWindowIcon(LinkPictures::windowIcon(which == LinkPicture::CtsLow ? LinkPicture::Up : which));
-    QPalette pal = picImage->palette();
-    const QColor bg = which == LinkPicture::Down   ? QColor(255, 192, 192)
-                      : which == LinkPicture::Opening ? palette().color(QPalette::Button)
-                                                       : QColor(192, 255, 255);
-    pal.setColor(QPalette::Window, bg);
-    picImage->setPalette(pal);
-    picProduct->setPalette(pal);
-}
-
-void frmTerm::setLinkTooltip(const QString& text)
-{
-    picComm->setToolTip(text);
-    picImage->setToolTip(text);
-}
-
-QString frmTerm::linkTooltip() const { return picComm->toolTip(); }
-
-void frmTerm::showPortInfo(const PortInfo& info)
-{
-    picComInfo->showInfo(info);
-    picLine0->showLines(info.dsr, info.dtr, info.cts, info.rts);
-    if (!info.serialFramesVisible && !m_state.IsLinkUp())
-        setWindowIcon(LinkPictures::windowIcon(LinkPictures::Link::Down));
-    showPortPanel();
-}
-
-void frmTerm::showPortPanel()
-{
-    picComInfo->show();
-    placeFloatingPanels();
-    picComInfo->raise();
-    tmrComInfo.start();
-}
-
-void frmTerm::setAppTitle(const QString& title)
-{
-    m_appTitle = title;
-    setWindowTitle(m_appTitle + m_logSuffix);
-}
-
-void frmTerm::setServerCaptions(const QString& barcode, const QString& image)
-{
-    lblBarcodeServer->setText(barcode);
-    lblImageServer->setText(image);
-}
-
-void frmTerm::showError(const QString& text)
-{
-    QMessageBox::critical(this, m_appTitle, text, QMessageBox::Ok);
-}
-
-void frmTerm::showWarning(const QString& text)
-{
-    QMessageBox::warning(this, m_appTitle, text, QMessageBox::Ok);
-}
-
 // ---------------------------------------------------------------- operations
 
 void frmTerm::fncComm_Open() { m_link->fncComm_Open(); }
@@ -998,7 +674,7 @@ void frmTerm::fncShowProperties()
     dlg.setMainAck = [this](bool on) { picChar->setAckChecked(on); };
     dlg.exec();
     // A refused OK leaves the link as it was; never leave the icon saying "opening".
-    setLinkPictures(m_state.IsLinkUp() ? LinkPicture::Up : LinkPicture::Down);
+    m_linkView->setLinkPictures(m_state.IsLinkUp() ? LinkPicture::Up : LinkPicture::Down);
     if (topMost)
         setTopMost(true);
     if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && KindOf(m_state.settings) == LinkKind::TcpClient)
@@ -1023,7 +699,7 @@ void frmTerm::ShowConfigTools(bool show)
 {
     const bool converter = converterExists();
     toolbars->setConfigToolsShown(show, converter);
-    for (QAction* a : configToolActions) {
+    for (QAction* a : m_menus->group(QStringLiteral("config"))) {
         a->setVisible(show);
         if (!a->isSeparator())
             a->setEnabled(converter);
@@ -1037,7 +713,7 @@ void frmTerm::RouteDroppedFile(const QString& path)
         return;
     // A dropped file is sent or run in Single output mode, as if the user had chosen it.
     if (picBitmap->multi())
-        picBitmap->fraOutputMode->option(0)->click();
+        picBitmap->chooseSingle();
     if (!m_dropRouter.route(path))
         reportNotAvailable(QStringLiteral("Dropping ") + QFileInfo(path).fileName());
 }
@@ -1070,13 +746,9 @@ void frmTerm::reportNotAvailable(const QString& key)
 
 void frmTerm::ClearText()
 {
-    for (int i = 0; i < lvwRxData->topLevelItemCount(); ++i)
-        lvwRxData->topLevelItem(i)->setData(1, Qt::UserRole, QString());
-    txtSubData->clear();
-    txtSubData->hide();
     m_views->clear();
     m_transmit->clearText();
-    lvwRxData->clear();
+    m_serverList->clear();
 }
 
 QString frmTerm::programName() const
@@ -1119,7 +791,7 @@ void frmTerm::LockMainMenus()
 {
     for (QMenu* m : {mnuTools, mnuBitmap, mnuHelp, mnuSetup})
         m->setEnabled(false);
-    mnuTransfer->setEnabled(false);
+    m_menus->setLocked(true);
     mnuQuit->setEnabled(false);
     picCopylight->setEnabled(false);
     toolbars->toolbar(std::clamp(m_state.settings.ModelFamily, 0, 4))->setEnabled(false);
@@ -1129,7 +801,7 @@ void frmTerm::UnlockMainMenus()
 {
     for (QMenu* m : {mnuTools, mnuBitmap, mnuHelp, mnuSetup})
         m->setEnabled(true);
-    mnuTransfer->setEnabled(true);
+    m_menus->setLocked(false);
     mnuQuit->setEnabled(true);
     picCopylight->setEnabled(true);
     toolbars->toolbar(std::clamp(m_state.settings.ModelFamily, 0, 4))->setEnabled(true);
@@ -1142,33 +814,24 @@ void frmTerm::Activate()
     const bool develop = s.DevelopMode != 0;
     lblDebug->setVisible(develop);
     lblStartTime->setVisible(develop);
-    picImage->cmdBitmapLoad->setVisible(develop);
+    picImage->setLoadButtonShown(develop);
     cboModel->setVisible(develop);
     cboModel->setCurrentIndex(std::clamp(s.ModelFamily, 0, 4));
 
     // Link kinds each model family can use.
-    const int family = s.ModelFamily;
-    const bool net = family == 1 || family == 3;
-    mnuKind[1]->setEnabled(family != 3 && (family != 4 || mnuKind[1]->isEnabled()));
-    for (int k : {3, 4, 5})
-        mnuKind[k]->setEnabled(net);
+    m_linkView->applyModelFamily(s.ModelFamily);
 
     picBitmap->applyLinkKind(s.InterfaceKind, s.ModelFamily);
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
-    settingForm->Activate();
-    settingForm->ApplyModelFamily();
+    m_tools->settings().Activate();
+    m_tools->settings().ApplyModelFamily();
 
     // The TCP servers show their list and captions instead of the transmit row.
     const bool server = IsServerKind(s);
     lblBarcodeServer->setVisible(server);
     lblImageServer->setVisible(server);
-    m_serverList->bars()->setVisible(server);
-    if (!server)
-        lvwRxData->hide();
-    m_transmit->setServerMode(server, !(server && lvwRxData->isVisible()));
-    if (server && lvwRxData->isVisible())
-        lvwRxData->raise();
+    m_transmit->setServerMode(server, !m_serverList->applyServerKind(server));
     if (m_transmit->boxEnabled() && isActiveWindow())
         m_transmit->focusBox();
 }
@@ -1182,8 +845,7 @@ void frmTerm::tileVertically(bool vertical)
 
 void frmTerm::setTopMost(bool on)
 {
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(hexTool), static_cast<QWidget*>(histTool),
-                       static_cast<QWidget*>(m_marking->zoomWindow())}) {
+    for (QWidget* w : QList<QWidget*>{this} + m_tools->topLevels() + QList<QWidget*>{m_marking->zoomWindow()}) {
         const bool visible = w->isVisible();
         w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
         if (visible)
@@ -1204,12 +866,7 @@ void frmTerm::SubSelectFont()
     m_marking->setNoteFont(chosen);
 }
 
-void frmTerm::ShowHexTool()
-{
-    hexTool->show();
-    hexTool->raise();
-    hexTool->activateWindow();
-}
+void frmTerm::ShowHexTool() { m_tools->showHex(); }
 
 void frmTerm::FunctionKey(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -1246,33 +903,11 @@ void frmTerm::toolsIconPressed(Qt::MouseButton button)
     }
 }
 
-void frmTerm::linkIconClicked()
-{
-    picComm->setEnabled(false);
-    if (m_state.IsLinkUp())
-        fncComm_Close();
-    else
-        fncComm_Open();
-    picComm->setEnabled(true);
-}
-
-void frmTerm::linkIconDoubleClicked()
-{
-    picComm->setEnabled(false);
-    // Let the rest of the double click arrive before the dialog takes the input.
-    QTimer::singleShot(100, this, [this] {
-        fncShowProperties();
-        picComm->setEnabled(true);
-    });
-}
-
 // ---------------------------------------------------------------- keyboard and mouse
 
 void frmTerm::updateHelpStrip(Qt::KeyboardModifiers mods)
 {
-    if (mods & Qt::AltModifier)
-        return;
-    picHelp->setVisible((mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier));
+    picHelp->follow(mods);
 }
 
 bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
@@ -1296,22 +931,17 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
         m_transmit->setText(a.text);
         break;
     case FunctionKeyAction::CancelSend:
-        if (!cmdCancelSend->isHidden()) {
+        // The Cancel button while it shows, else the capture's key.
+        if (!cmdCancelSend->isHidden())
             cmdCancelSend->click();
-        } else if (picBitmap->cmdBitmapReceive->isEnabled() && !picBitmap->cmdBitmapReceive->isHidden()) {
-            // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.
-            if (!picBitmap->multi() && picBitmap->viewer() != 2) {
-                picBitmap->fraViewer->choose((mods & Qt::ShiftModifier) ? 1 : 0);
-                picImage->SetSelectedViewer(picBitmap->viewer());
-            }
-            picBitmap->cmdBitmapReceive->click();
-        }
+        else
+            m_captureFeature->functionKey(mods & Qt::ShiftModifier);
         break;
     case FunctionKeyAction::SaveImage:
         // Image3, when chosen, stays; otherwise Image1, or Image2 with Shift.
         if (picImage->SelectedViewer() != 2)
             picImage->SetSelectedViewer(a.viewer);
-        picImage->cmdBitmapSave->click();
+        picImage->SaveImageMenu();
         break;
     case FunctionKeyAction::SpeedStep:
         ClickCommandMenu(QString::number(NextSerialSpeed(m_state.settings.SerialSettings.section(u',', 0, 0).toInt(),
@@ -1361,60 +991,12 @@ void frmTerm::changeEvent(QEvent* e)
     QMainWindow::changeEvent(e);
 }
 
-bool frmTerm::closeRefused()
-{
-    if (m_state.MacroRunning || m_state.ReplyCapture != 0 || m_linkOpening || m_state.anyImageTransferBusy() ||
-        m_transfers->running())
-        return true;
-    // Output still queued on a serial link: drop the link first, close on the next request.
-    for (auto [port, kind] : {std::pair{m_link->comUSB(), 1}, std::pair{m_link->comRS232C(), 0}}) {
-        if (port->isOpen() && port->outBufferCount() > 0) {
-            if (kind == 1)
-                m_link->fncUSB_Close();
-            else
-                m_link->fncRS232_Close();
-            return true;
-        }
-    }
-    return false;
-}
-
 void frmTerm::closeEvent(QCloseEvent* e)
 {
-    // A pumped wait (speed change, link open, a dialog) is still on the stack and uses this
-    // window: closing now would delete it under that wait. Close once it has unwound.
-    if (m_state.operationRunning()) {
-        e->ignore();
-        if (!m_closePending) {
-            m_closePending = true;
-            auto* retry = new QTimer(this);
-            retry->setInterval(kClosePollMs);
-            connect(retry, &QTimer::timeout, this, [this, retry] {
-                if (m_state.operationRunning())
-                    return;
-                retry->deleteLater();
-                m_closePending = false;
-                close();
-            });
-            retry->start();
-        }
-        return;
-    }
-    if (closeRefused()) {
+    if (!m_close->mayClose()) {
         e->ignore();
         return;
-    }
-    m_state.HexCaptureStream.clear();
-    m_link->wsUDP()->abort();
-    m_link->wsTCP()->abort();
-    for (SerialPort* p : {m_link->comRS232C(), m_link->comUSB()}) {
-        if (p->isOpen()) {
-            p->setRts(false);
-            p->close();
-        }
     }
     QDir::setCurrent(ProgramPaths::programFolder());
     e->accept();
 }
-
-#include "frmterm.moc"

@@ -5,6 +5,7 @@
 #include "link/linkcontrol.h"
 #include "macro/macrohost.h"
 #include "mainwindow/keyrouter.h"
+#include "mainwindow/toolwindows.h"
 #include "app/droprouter.h"
 #include "settingseditor/frmsetting.h"
 
@@ -17,7 +18,8 @@ struct AppState;
 class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
-class CaptureWindowHost;
+class HelpStrip;
+class CaptureFeature;
 class ServerList;
 class ServerWindowHost;
 class ImageServerHandler;
@@ -35,6 +37,7 @@ class ImageFolderLabel;
 class LinePanel;
 class LinkIcon;
 class LogFile;
+class MenuRegistry;
 class MacroBar;
 class PortInfoPanel;
 class ProgressPanel;
@@ -55,13 +58,16 @@ class RxViews;
 class TransferService;
 class TransmitPath;
 class TransmitRow;
+class ToolWindows;
+class WindowClose;
+class WindowLinkView;
 class WindowMacroHost;
 
 // The main window: a terminal for one reader with an image area beside it. It lays out the
 // components (transmit row, control-character panel, provisioning panel, link icon, views,
 // image area, log, hex tool ...) and wires them to the link and the dispatcher; the features
 // themselves live in their components. Controls carry their program names as object names.
-class frmTerm : public QMainWindow, public LinkView, public HexToolHost, public DispatchHost, public KeyRouterHost,
+class frmTerm : public QMainWindow, public HexToolHost, public DispatchHost, public KeyRouterHost,
                public SettingFormHost {
     Q_OBJECT
 public:
@@ -72,10 +78,12 @@ public:
 
     AppState& state() { return m_state; }
     LinkControl& link() { return *m_link; }
+    LinkView& linkView();
     ReceivePath& receivePath() { return *m_rx; }
     TransmitPath& transmitPath() { return *m_tx; }
     RxViews& views() { return *m_views; }
     CommandDispatcher& dispatcher() { return *m_dispatcher; }
+    MenuRegistry& menus() { return *m_menus; }
     DropRouter& dropRouter() { return m_dropRouter; }
     TransferService& transfers() { return *m_transfers; }
     FileSending& fileSending() { return *m_fileSending; }
@@ -85,7 +93,7 @@ public:
     TransmitRow& transmitRow() { return *m_transmit; }
     SerialCapture& capture() { return *m_capture; }
     CommandToolbars& commandToolbars() { return *toolbars; }
-    frmHEX& hexToolWindow() { return *hexTool; }
+    frmHEX& hexToolWindow() { return m_tools->hex(); }
     LogFile& log() { return *logFile; }
     WindowMacroHost& macro() { return *m_macro; }
 
@@ -147,19 +155,6 @@ public:
     bool runFunctionKey(int key, Qt::KeyboardModifiers mods) override;
     void updateHelpStrip(Qt::KeyboardModifiers mods) override;
 
-    // LinkView
-    void setKindChecked(int kind) override;
-    void setSpeedItems(bool enabled, bool check9600, bool check115k) override;
-    void setLampPanelEnabled(bool on) override;
-    void setLinkPictures(LinkPicture picture) override;
-    void setLinkTooltip(const QString& text) override;
-    QString linkTooltip() const override;
-    void showPortInfo(const PortInfo& info) override;
-    void setAppTitle(const QString& title) override;
-    void setServerCaptions(const QString& barcode, const QString& image) override;
-    void showError(const QString& text) override;
-    void showWarning(const QString& text) override;
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -172,15 +167,12 @@ private:
     void resetSharedState();
     void buildMenus();
     void buildFileAndViewMenus();
-    void buildSetupMenu();
     void buildBitmapMenu();
-    void buildToolsMenu();
     void buildWindowAndHelpMenus();
     void buildToolbarStrip();
     void buildTerminal();
     void buildTextPanel();
     void buildTransmitParts(QVBoxLayout* text);
-    void buildHelpStrip();
     void buildImagePanel();
     void buildBottomStrip(QLayout* layout);
     void wireLink();
@@ -190,17 +182,10 @@ private:
     void registerKeys();
     void wireCapture();
     void wireServers();
-    void captureClicked();
-    bool captureForMacro(MacroHost::Completion done);
     void applyStartState();
-    void watchPowerResume();
-    void linkIconClicked();
-    void linkIconDoubleClicked();
     void toolsIconPressed(Qt::MouseButton button);
     void tileVertically(bool vertical);
     void placeFloatingPanels();
-    void showPortPanel();
-    bool closeRefused();
 
     AppState& m_state;
     std::unique_ptr<LinkControl> m_link;
@@ -208,8 +193,11 @@ private:
     std::unique_ptr<TransmitPath> m_tx;
     RxViews* m_views = nullptr;
     std::unique_ptr<CommandDispatcher> m_dispatcher;
+    std::unique_ptr<MenuRegistry> m_menus;
+    WindowLinkView* m_linkView = nullptr;
+    WindowClose* m_close = nullptr;
     TransferService* m_transfers = nullptr;
-    std::unique_ptr<CaptureWindowHost> m_captureHost;
+    CaptureFeature* m_captureFeature = nullptr;
     ServerList* m_serverList = nullptr;
     std::unique_ptr<ServerWindowHost> m_serverHost;
     ImageServerHandler* m_imageServer = nullptr;
@@ -225,10 +213,8 @@ private:
     std::unique_ptr<ConfigSave> m_configSave;
     QString m_appTitle;
     QString m_logSuffix;
-    bool m_linkOpening = false;
     bool m_toolsOn = false;
     bool m_shownOnce = false;
-    bool m_closePending = false;
 
     // Components and controls, under their program names.
     CommandToolbars* toolbars = nullptr;
@@ -236,9 +222,7 @@ private:
     ControlCharPanel* picChar = nullptr;
     ProvisioningPanel* picProduct = nullptr;
     LinkIcon* picComm = nullptr;
-    frmHEX* hexTool = nullptr;
-    frmSetting* settingForm = nullptr;
-    frmHistgram* histTool = nullptr;
+    ToolWindows* m_tools = nullptr;
     ImageMarking* m_marking = nullptr;
     LogFile* logFile = nullptr;
     MacroBar* picTool1 = nullptr;
@@ -258,17 +242,15 @@ private:
     QTreeWidget* lvwRxData = nullptr;
     QPlainTextEdit* txtSubData = nullptr;
     QComboBox* cboModel = nullptr;
-    QList<QAction*> configToolActions;   // Tools menu items tagged with configuration keys
     PortInfoPanel* picComInfo = nullptr;
     LinePanel* picLine0 = nullptr;
-    QLabel* picHelp = nullptr;
+    HelpStrip* picHelp = nullptr;
     QLabel* lblDebug = nullptr;
     QLabel* lblStartTime = nullptr;
     QPushButton* cmdCancelSend = nullptr;
     QLabel* lblBarcodeServer = nullptr;
     QLabel* lblImageServer = nullptr;
     QTimer tmrRx;
-    QTimer tmrComInfo;
 
     QMenu* mnuFile = nullptr;
     QMenu* mnuView = nullptr;
@@ -278,11 +260,7 @@ private:
     QMenu* mnuWindow = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction* mnuQuit = nullptr;
-    QAction* mnuTransfer = nullptr;
     QAction* mnuShowControlCode = nullptr;
-    std::array<QAction*, 6> mnuKind{};     // index by InterfaceKind (2 unused)
-    QAction* mnu9600 = nullptr;
-    QAction* mnu115k = nullptr;
     QAction* mnuAlwaysOnTop = nullptr;
     QAction* mnuTileHorizontally = nullptr;
     QAction* mnuTileVertically = nullptr;

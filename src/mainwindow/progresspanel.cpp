@@ -119,6 +119,8 @@ bool ProgressPanel::barVisible() const
     return !prgRxImage->isHidden();
 }
 
+void ProgressPanel::setStatus(const QString& text) { lblStatus->setText(text); }
+
 void ProgressPanel::clear()
 {
     lblStatus->clear();

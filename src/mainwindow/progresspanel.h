@@ -50,6 +50,8 @@ public:
     void setBarVisible(bool visible);
     bool barVisible() const;
 
+    // The status text beside the bar ("Sending", a capture's step ...).
+    void setStatus(const QString& text);
     // Empties the status, progress, time and size labels and hides the captions.
     void clear();
 

@@ -20,6 +20,12 @@ ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, 
     : QObject(&list), m_state(state), m_list(list), m_sub(sub)
 {
     m_list.setHeaderLabels({QStringLiteral("IP Address"), QStringLiteral("DATE, TIME"), QStringLiteral("Rx Data")});
+    // A reader's collected data, shown when its row is clicked.
+    connect(&m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        m_sub.setPlainText(item->data(1, Qt::UserRole).toString());
+        m_sub.moveCursor(QTextCursor::End);
+        m_sub.setToolTip(item->text(0));
+    });
     m_bars = new QWidget(barParent);
     m_bars->setObjectName(QStringLiteral("picServerBars"));
     auto* row = new QHBoxLayout(m_bars);
@@ -135,6 +141,26 @@ void ServerList::addText(const QString& ip, const QString& text, const QDateTime
     row->setData(1, Qt::UserRole, history);
 }
 
+void ServerList::clear()
+{
+    for (int i = 0; i < m_list.topLevelItemCount(); ++i)
+        m_list.topLevelItem(i)->setData(1, Qt::UserRole, QString());
+    m_sub.clear();
+    m_sub.hide();
+    m_list.clear();
+}
+
+bool ServerList::applyServerKind(bool server)
+{
+    m_bars->setVisible(server);
+    if (!server)
+        m_list.hide();
+    const bool listShown = server && m_list.isVisible();
+    if (listShown)
+        m_list.raise();
+    return listShown;
+}
+
 ServerWindowHost::ServerWindowHost(ImageArea& area, ImageBar& bar, ImageFolderLabel& folder,
                                    ImageCounter& counter, ServerList& list, std::function<void()> ackShown)
     : m_area(area), m_bar(bar), m_folder(folder), m_counter(counter), m_list(list), m_ackShown(std::move(ackShown))
@@ -170,11 +196,11 @@ void ServerWindowHost::showServerPicture(const QByteArray& file, const capture::
 void ServerWindowHost::showLatest()
 {
     for (int k = 0; k < 3; ++k)
-        m_area.imgBitmap[size_t(k)]->hide();
+        m_area.hideViewer(k);
     m_area.ShowPicture(3, BytesToPicture(m_latest));
     m_area.SetSizeLabel(3, m_latestHeader.width, m_latestHeader.height, 0);
-    m_area.imgBitmap[3]->setProperty("tag", m_latestHeader.bits);
-    m_area.imgBitmap[3]->show();
+    m_area.setPictureBits(3, m_latestHeader.bits);
+    m_area.showViewer(3);
 }
 
 void ServerWindowHost::showServerText(const QString& remoteIp, const QString& text)

@@ -48,6 +48,11 @@ public:
     // it back. Called with whether those boxes are to be shown.
     std::function<void(bool)> transmitVisible;
     void toggleList();
+    // "&Clear Text": every row and its history go, the history panel hides.
+    void clear();
+    // The servers (true) show the connection bars; any other link kind hides them and the
+    // list. Returns whether the list shows (it then stands in for the transmit boxes).
+    bool applyServerKind(bool server);
 
 private:
     void refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label);

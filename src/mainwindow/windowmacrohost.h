@@ -28,8 +28,9 @@ class TransmitRow;
 
 // The macro interpreter in the main window: runs macro files and text over the window's link,
 // views, log and picture store, shows the run on the macro bar and locks what a running macro
-// locks. Features that are not in this version (capture, configuration save) are reported as
-// such and the macro goes on.
+// locks. GETBMP goes to the window's capture and the configuration commands to its
+// configuration save; a capture the link kind cannot make (UDP, the servers) is reported as
+// not available and the macro goes on.
 class WindowMacroHost : public QObject, public MacroHost {
     Q_OBJECT
 public:
@@ -52,8 +53,8 @@ public:
         // The transmit options' busy look: 2 before a run from the menu or a drop, -11 after.
         std::function<void(int mode)> setBusyIndicator;
         // GETBMP: starts a Single capture into the selected viewer and returns true, calling
-        // `done` once it has ended; false (and `done` never called) when the link has no
-        // capture in this version.
+        // `done` once it has ended; false (and `done` never called) when the capture cannot
+        // start (a link kind without one, another transfer running).
         std::function<bool(MacroHost::Completion done)> captureSingle;
     };
 

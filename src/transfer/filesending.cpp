@@ -1,7 +1,7 @@
 #include "transfer/filesending.h"
 
 #include "app/appstate.h"
-#include "commands/dispatcher.h"
+#include "commands/menuregistry.h"
 #include "app/droprouter.h"
 #include "transfer/filesendjob.h"
 #include "transfer/sendlink.h"
@@ -40,17 +40,20 @@ QStringList FileSending::binaryFilters()
     return {QStringLiteral("wild (*)"), QStringLiteral("Exe-file  (*.exe *.dll)"), QStringLiteral("Bin-file (*.bin)")};
 }
 
-void FileSending::registerWith(CommandDispatcher& dispatcher, DropRouter& drops)
+void FileSending::registerWith(MenuRegistry& menus, DropRouter& drops)
 {
     const auto commandSend = [this](bool text, int filterIndex) {
         return [this, text, filterIndex] {
             send(text, QString(), filterIndex, false, [this](Outcome) { m_host.commandSendEnded(); });
         };
     };
-    dispatcher.registerKey(QStringLiteral("$$Send File$$"), commandSend(true, 2));
-    dispatcher.registerKey(QStringLiteral("###Send Text###"), commandSend(true, 2));
-    dispatcher.registerKey(QStringLiteral("$$LoadConfig$$"), commandSend(true, 3));
-    dispatcher.registerKey(QStringLiteral("###Send Binary###"), commandSend(false, 2));
+    // "&Transfer" goes with Quit: both wait while a transfer holds the menus.
+    menus.registerKey(QStringLiteral("$$Send File$$"), commandSend(true, 2),
+                      MenuItem(QStringLiteral("File"), QStringLiteral("&Transfer"), 20, QStringLiteral("mnuTransfer")).lockedWithMenus());
+    menus.registerKey(QStringLiteral("###Send Text###"), commandSend(true, 2));
+    menus.registerKey(QStringLiteral("$$LoadConfig$$"), commandSend(true, 3),
+                      MenuItem(QStringLiteral("Tools"), QStringLiteral("&Load Imager Config"), 30).inGroup(QStringLiteral("config")));
+    menus.registerKey(QStringLiteral("###Send Binary###"), commandSend(false, 2));
     drops.registerExtensions({QStringLiteral("txt"), QStringLiteral("log"), QStringLiteral("hex"), QStringLiteral("s")},
                              [this](const QString& path) { sendTextFile(path, 2, false, {}); });
     drops.registerOtherFiles([this](const QString& path) { sendBinaryFile(path, 2, false, {}); });

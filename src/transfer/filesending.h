@@ -12,7 +12,7 @@
 #include <optional>
 
 struct MacroState;
-class CommandDispatcher;
+class MenuRegistry;
 class DropRouter;
 class FileSendJob;
 class SendLink;
@@ -51,9 +51,10 @@ public:
                 QObject* parent = nullptr);
     ~FileSending() override;
 
-    // Registers "$$Send File$$", "###Send Text###", "$$LoadConfig$$", "###Send Binary###" and
-    // the dropped-file kinds.
-    void registerWith(CommandDispatcher& dispatcher, DropRouter& drops);
+    // Registers "$$Send File$$" (File menu "&Transfer"), "###Send Text###", "$$LoadConfig$$"
+    // (Tools menu "&Load Imager Config", a configuration tool), "###Send Binary###" and the
+    // dropped-file kinds.
+    void registerWith(MenuRegistry& menus, DropRouter& drops);
 
     // An empty `path` asks for the file first (filter index as the dialogs number them:
     // 1 all files, 2 hex/exe files, 3 S-files/bin files; 3 also picks the configuration

@@ -1,3 +1,4 @@
+#include "children.h"
 #include "app/appstate.h"
 #include "bmpmaker.h"
 #include "greybmp.h"
@@ -87,41 +88,41 @@ TEST_F(HistgramTest, LoadsEmptyWithTheDataChartInLayoutZero)
     EXPECT_EQ(hist->mode(), 0);
     EXPECT_EQ(hist->layoutIndex(), 0);
     EXPECT_EQ(hist->viewerShown(), -1);
-    EXPECT_TRUE(hist->txtAreaItem[0]->text().isEmpty());
-    EXPECT_TRUE(hist->txtPositonItem[0]->text().isEmpty());
-    EXPECT_EQ(hist->txtHistItem[0]->text(), "0");
-    EXPECT_EQ(hist->txtHistItem[1]->text(), "255");
-    EXPECT_TRUE(hist->optAperture[0]->isChecked());
-    EXPECT_TRUE(hist->chScanXData->isVisible());
+    EXPECT_TRUE(Child<QLineEdit>(*hist, "txtAreaItem0")->text().isEmpty());
+    EXPECT_TRUE(Child<QLineEdit>(*hist, "txtPositonItem0")->text().isEmpty());
+    EXPECT_EQ(Child<QLineEdit>(*hist, "txtHistItem0")->text(), "0");
+    EXPECT_EQ(Child<QLineEdit>(*hist, "txtHistItem1")->text(), "255");
+    EXPECT_TRUE(Child<QRadioButton>(*hist, "optAperture0")->isChecked());
+    EXPECT_TRUE(Child<HistogramChart>(*hist, "chScanXData")->isVisible());
     EXPECT_FALSE(hist->windowFlags() & Qt::WindowCloseButtonHint) << "left through Close or the command only";
 }
 
 TEST_F(HistgramTest, TakingInAPictureSetsSizesRangesAreaAndPosition)
 {
     load(0, TwoLevels(640, 480).make());
-    hist->optImage[0]->setChecked(true);
+    Child<QRadioButton>(*hist, "optImage0")->setChecked(true);
     hist->TakeInViewer(0);
     EXPECT_EQ(hist->viewerShown(), 0);
-    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "640");
-    EXPECT_EQ(hist->lbllInfoItem[1]->text(), "480");
-    EXPECT_EQ(hist->lbllInfoItem[2]->text(), "8");
-    EXPECT_EQ(hist->vsbPositonItem[0]->maximum(), 639);
-    EXPECT_EQ(hist->vsbAreaItem[3]->maximum(), 480);
-    EXPECT_EQ(hist->vsbAreaItem[2]->minimum(), 1);
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem0")->text(), "640");
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem1")->text(), "480");
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem2")->text(), "8");
+    EXPECT_EQ(Child<QScrollBar>(*hist, "vsbPositonItem0")->maximum(), 639);
+    EXPECT_EQ(Child<QScrollBar>(*hist, "vsbAreaItem3")->maximum(), 480);
+    EXPECT_EQ(Child<QScrollBar>(*hist, "vsbAreaItem2")->minimum(), 1);
     const char* area[] = {"160", "120", "320", "240"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
-    EXPECT_EQ(text(hist->txtPositonItem[0]), "320");
-    EXPECT_EQ(text(hist->txtPositonItem[1]), "240");
+        EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), area[i]) << i;
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtPositonItem0")), "320");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtPositonItem1")), "240");
     EXPECT_EQ(hist->workBytes(), state.ImageBytes[0]) << "a private copy of the viewer's file";
-    EXPECT_EQ(hist->chScanXData->rowCount(), 640) << "horizontal profile over the stored row";
-    EXPECT_EQ(hist->chScanXData->values()[0], 30);
-    EXPECT_EQ(hist->chScanXData->values()[639], 200);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->rowCount(), 640) << "horizontal profile over the stored row";
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->values()[0], 30);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->values()[639], 200);
 
     // A viewer without picture gives the empty state back.
     hist->TakeInViewer(1);
     EXPECT_EQ(hist->viewerShown(), -1);
-    EXPECT_TRUE(hist->lbllInfoItem[0]->text().isEmpty());
+    EXPECT_TRUE(Child<QLabel>(*hist, "lbllInfoItem0")->text().isEmpty());
     EXPECT_TRUE(hist->workBytes().isEmpty());
 }
 
@@ -131,18 +132,18 @@ TEST_F(HistgramTest, AreaHistogramFillsMinMaxContPcsAndAverage)
     hist->TakeInViewer(1);
     hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
     EXPECT_EQ(hist->mode(), 2);
-    EXPECT_TRUE(hist->chScanXProfile->isVisible());
-    EXPECT_TRUE(hist->optHist[1]->isChecked());
+    EXPECT_TRUE(Child<HistogramChart>(*hist, "chScanXProfile")->isVisible());
+    EXPECT_TRUE(Child<QRadioButton>(*hist, "optHist1")->isChecked());
     // Area 160..480 of a picture split at 320: half 30, half 200.
-    EXPECT_EQ(text(hist->txtHistItem[0]), "30");
-    EXPECT_EQ(text(hist->txtHistItem[1]), "200");
-    EXPECT_EQ(hist->lblHistItem[0]->text(), "66.6");
-    EXPECT_EQ(hist->lblHistItem[1]->text(), "85");
-    EXPECT_EQ(text(hist->txtHistItem[2]), "115");
-    ASSERT_EQ(hist->chScanXProfile->rowCount(), 256);
-    EXPECT_EQ(hist->chScanXProfile->values()[30], 100);
-    EXPECT_EQ(hist->chScanXProfile->values()[200], 100);
-    EXPECT_EQ(hist->chScanXProfile->values()[100], 0);
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem0")), "30");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem1")), "200");
+    EXPECT_EQ(Child<QLabel>(*hist, "lblHistItem0")->text(), "66.6");
+    EXPECT_EQ(Child<QLabel>(*hist, "lblHistItem1")->text(), "85");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem2")), "115");
+    ASSERT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->rowCount(), 256);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[30], 100);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[200], 100);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[100], 0);
     // The band paints levels outside 30..200: the displayed picture is unchanged by that here.
     ASSERT_TRUE(hist->guidesVisible());
     EXPECT_EQ(hist->guides()[0], QLine(160, 120, 160, 360));
@@ -153,13 +154,13 @@ TEST_F(HistgramTest, TypedAreaValuesAreLimitedToThePicture)
     load(0, TwoLevels(1280, 64).make());
     hist->TakeInViewer(0);
     hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
-    type(hist->txtAreaItem[0], QStringLiteral("5000"));
-    EXPECT_EQ(text(hist->txtAreaItem[0]), "1279");
-    EXPECT_EQ(text(hist->txtAreaItem[2]), "1");
-    EXPECT_EQ(hist->vsbAreaItem[0]->value(), 1279);
-    EXPECT_EQ(text(hist->txtHistItem[0]), "200");
-    type(hist->txtAreaItem[0], QStringLiteral("abc"));
-    EXPECT_EQ(text(hist->txtAreaItem[0]), "0");
+    type(Child<QLineEdit>(*hist, "txtAreaItem0"), QStringLiteral("5000"));
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtAreaItem0")), "1279");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtAreaItem2")), "1");
+    EXPECT_EQ(Child<QScrollBar>(*hist, "vsbAreaItem0")->value(), 1279);
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem0")), "200");
+    type(Child<QLineEdit>(*hist, "txtAreaItem0"), QStringLiteral("abc"));
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtAreaItem0")), "0");
 }
 
 TEST_F(HistgramTest, F9MeasuresTheMiddleHalfOfImage1OrWithShiftImage2)
@@ -174,14 +175,14 @@ TEST_F(HistgramTest, F9MeasuresTheMiddleHalfOfImage1OrWithShiftImage2)
     EXPECT_EQ(hist->mode(), 2);
     const char* area[] = {"320", "256", "640", "512"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
+        EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), area[i]) << i;
 
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
     QApplication::sendEvent(hist.get(), &plain);
     EXPECT_EQ(hist->viewerShown(), 0);
     const char* area1[] = {"160", "120", "320", "240"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(text(hist->txtAreaItem[i]), area1[i]) << i;
+        EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), area1[i]) << i;
 
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(hist.get(), &f1);
@@ -197,29 +198,29 @@ TEST_F(HistgramTest, ProfilesFollowTheApertureAndTheBand)
     b.pixel = [](int x, int) { return uint8_t(x % 200 + 20); };
     load(0, b.make());
     hist->TakeInViewer(0);
-    EXPECT_EQ(hist->chScanXData->rowCount(), 752) << "the stored row, padding included";
-    type(hist->txtHistItem[0], QStringLiteral("20"));
-    type(hist->txtHistItem[1], QStringLiteral("219"));
-    EXPECT_EQ(hist->chScanXProfile->values()[0], 0);
-    EXPECT_EQ(hist->chScanXProfile->values()[199], 100);
-    EXPECT_EQ(hist->chScanXProfile->values()[100], 50);   // (120 − 20) · 100 / 199 = 50.25
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->rowCount(), 752) << "the stored row, padding included";
+    type(Child<QLineEdit>(*hist, "txtHistItem0"), QStringLiteral("20"));
+    type(Child<QLineEdit>(*hist, "txtHistItem1"), QStringLiteral("219"));
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[0], 0);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[199], 100);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[100], 50);   // (120 − 20) · 100 / 199 = 50.25
 
     // The band is painted into the display: level 20 is below Min 21, red; 219 above Max 218, blue.
-    type(hist->txtHistItem[0], QStringLiteral("21"));
-    type(hist->txtHistItem[1], QStringLiteral("218"));
+    type(Child<QLineEdit>(*hist, "txtHistItem0"), QStringLiteral("21"));
+    type(Child<QLineEdit>(*hist, "txtHistItem1"), QStringLiteral("218"));
     const QImage shown = hist->displayPicture();
     EXPECT_EQ(QColor(shown.pixel(0, 0)), QColor(Qt::red));
     EXPECT_EQ(QColor(shown.pixel(199, 0)), QColor(Qt::blue));
     EXPECT_EQ(QColor(shown.pixel(100, 0)), QColor(120, 120, 120));
     EXPECT_EQ(state.ImageBytes[0], hist->workBytes()) << "the main window's store is never changed";
 
-    hist->optAperture[3]->setChecked(true);
-    EXPECT_EQ(hist->chScanXData->values()[100], 120) << "5x5 over a ramp keeps the centre's mean";
+    Child<QRadioButton>(*hist, "optAperture3")->setChecked(true);
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->values()[100], 120) << "5x5 over a ramp keeps the centre's mean";
 
     // reset: band back to 0..255 without a Refresh.
     hist->findChild<QPushButton*>(QStringLiteral("cmdReset"))->click();
-    EXPECT_EQ(text(hist->txtHistItem[0]), "0");
-    EXPECT_EQ(text(hist->txtHistItem[1]), "255");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem0")), "0");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem1")), "255");
     EXPECT_EQ(QColor(hist->displayPicture().pixel(0, 0)), QColor(20, 20, 20));
 }
 
@@ -228,10 +229,10 @@ TEST_F(HistgramTest, PicturesOtherThanEightBitsAreNotMeasured)
     load(0, BmpMaker::Make(64, 32, 24));
     hist->TakeInViewer(0);
     hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
-    EXPECT_EQ(text(hist->txtHistItem[2]), "0");
-    EXPECT_EQ(text(hist->txtHistItem[0]), "0");
-    EXPECT_EQ(text(hist->txtHistItem[1]), "255");
-    for (double v : hist->chScanXProfile->values())
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem2")), "0");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem0")), "0");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem1")), "255");
+    for (double v : Child<HistogramChart>(*hist, "chScanXProfile")->values())
         ASSERT_EQ(v, 0);
     EXPECT_EQ(hist->statusBar()->currentMessage(), "No measurement: not an 8-bit picture");
 
@@ -242,7 +243,7 @@ TEST_F(HistgramTest, PicturesOtherThanEightBitsAreNotMeasured)
     load(1, odd);
     hist->TakeInViewer(1);
     EXPECT_EQ(hist->statusBar()->currentMessage(), "No measurement: pixel data offset out of range");
-    EXPECT_EQ(text(hist->txtHistItem[2]), "0");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem2")), "0");
 }
 
 TEST_F(HistgramTest, SaveWritesTheHistogramViewersBytes)
@@ -261,28 +262,28 @@ TEST_F(HistgramTest, OpenAndDropLoadIntoTheViewerAndTakeItIn)
 {
     const QString path = dir.filePath(QStringLiteral("open.bmp"));
     WriteRaw(path, TwoLevels(100, 50).make());
-    hist->optImage[1]->setChecked(true);
+    Child<QRadioButton>(*hist, "optImage1")->setChecked(true);
     files.push_back(path);
     hist->ClickCommandMenu(QStringLiteral("Open"));
     EXPECT_EQ(requests.back(), "Load Image");
     EXPECT_EQ(hist->viewerShown(), 1);
-    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "100");
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem0")->text(), "100");
 
     const QString other = dir.filePath(QStringLiteral("drop.bmp"));
     WriteRaw(other, TwoLevels(80, 40).make());
     hist->DropFile(other);
     EXPECT_EQ(hist->viewerShown(), 1);
-    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "80");
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem0")->text(), "80");
 }
 
 TEST_F(HistgramTest, LayoutsAndClose)
 {
     hist->ClickCommandMenu(QStringLiteral("Window_Image"));
     EXPECT_EQ(hist->layoutIndex(), 2);
-    EXPECT_FALSE(hist->chScanXData->isVisible());
+    EXPECT_FALSE(Child<HistogramChart>(*hist, "chScanXData")->isVisible());
     hist->ClickCommandMenu(QStringLiteral("Window_Histgram"));
     EXPECT_EQ(hist->layoutIndex(), 3);
-    EXPECT_TRUE(hist->chScanXData->isVisible());
+    EXPECT_TRUE(Child<HistogramChart>(*hist, "chScanXData")->isVisible());
     hist->ClickCommandMenu(QStringLiteral("Window_Vertically"));
     EXPECT_EQ(hist->layoutIndex(), 1);
     hist->ClickCommandMenu(QStringLiteral("Close"));
@@ -311,10 +312,10 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     const QPoint quarter(shown.width() / 4, shown.height() / 4);
     send(QEvent::MouseButtonPress, quarter);
     send(QEvent::MouseButtonRelease, quarter);
-    EXPECT_NEAR(text(hist->txtPositonItem[0]).toInt(), 160, 1);
-    EXPECT_NEAR(text(hist->txtPositonItem[1]).toInt(), 120, 1);
-    EXPECT_EQ(hist->vsbPositonItem[0]->value(), text(hist->txtPositonItem[0]).toInt());
-    EXPECT_EQ(hist->chScanXData->values()[0], 30);
+    EXPECT_NEAR(text(Child<QLineEdit>(*hist, "txtPositonItem0")).toInt(), 160, 1);
+    EXPECT_NEAR(text(Child<QLineEdit>(*hist, "txtPositonItem1")).toInt(), 120, 1);
+    EXPECT_EQ(Child<QScrollBar>(*hist, "vsbPositonItem0")->value(), text(Child<QLineEdit>(*hist, "txtPositonItem0")).toInt());
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->values()[0], 30);
 
     // Mode 2: a drag from the right half to the middle, up and left, marks the area between.
     hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
@@ -325,17 +326,17 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     send(QEvent::MouseButtonPress, from);
     send(QEvent::MouseMove, to);
     send(QEvent::MouseButtonRelease, to);
-    EXPECT_NEAR(hist->vsbAreaItem[0]->value(), 320, 2);
-    EXPECT_NEAR(hist->vsbAreaItem[1]->value(), 240, 2);
-    EXPECT_NEAR(hist->vsbAreaItem[2]->value(), 160, 2);
-    EXPECT_NEAR(hist->vsbAreaItem[3]->value(), 120, 2);
-    EXPECT_EQ(text(hist->txtHistItem[0]), "200") << "the area lies in the bright half";
+    EXPECT_NEAR(Child<QScrollBar>(*hist, "vsbAreaItem0")->value(), 320, 2);
+    EXPECT_NEAR(Child<QScrollBar>(*hist, "vsbAreaItem1")->value(), 240, 2);
+    EXPECT_NEAR(Child<QScrollBar>(*hist, "vsbAreaItem2")->value(), 160, 2);
+    EXPECT_NEAR(Child<QScrollBar>(*hist, "vsbAreaItem3")->value(), 120, 2);
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtHistItem0")), "200") << "the area lies in the bright half";
 
     // A click without travel gives an area of one pixel, never zero.
     send(QEvent::MouseButtonPress, to);
     send(QEvent::MouseButtonRelease, to);
-    EXPECT_EQ(text(hist->txtAreaItem[2]), "1");
-    EXPECT_EQ(text(hist->txtAreaItem[3]), "1");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtAreaItem2")), "1");
+    EXPECT_EQ(text(Child<QLineEdit>(*hist, "txtAreaItem3")), "1");
 
     // A double click hides the guide lines.
     send(QEvent::MouseButtonDblClick, to);
@@ -361,14 +362,14 @@ TEST_F(HistgramTest, StartingAreaPositionAndTheF9AreaRoundHalvesToEven)
         load(0, TwoLevels(c.width, c.height).make());
         hist->TakeInViewer(0);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(text(hist->txtAreaItem[i]), c.area[i]) << "area " << i;
+            EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), c.area[i]) << "area " << i;
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(text(hist->txtPositonItem[i]), c.position[i]) << "position " << i;
+            EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtPositonItem%1").arg(i))), c.position[i]) << "position " << i;
 
         hist->MeasureMiddle(false);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(text(hist->txtAreaItem[i]), c.area[i]) << "F9 area " << i;
-            EXPECT_EQ(hist->vsbAreaItem[i]->value(), QString::fromLatin1(c.area[i]).toInt()) << "F9 area " << i;
+            EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), c.area[i]) << "F9 area " << i;
+            EXPECT_EQ(Child<QScrollBar>(*hist, QStringLiteral("vsbAreaItem%1").arg(i))->value(), QString::fromLatin1(c.area[i]).toInt()) << "F9 area " << i;
         }
     }
 }
@@ -390,8 +391,8 @@ TEST_F(HistgramTest, AnAreaDragStaysOnThePicture)
     };
     auto areaNow = [&] {
         QStringList a;
-        for (QLineEdit* b : hist->txtAreaItem)
-            a << b->text();
+        for (int i = 0; i < 4; ++i)
+            a << Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))->text();
         return a;
     };
     const QStringList before = areaNow();
@@ -413,12 +414,12 @@ TEST_F(HistgramTest, AnAreaDragStaysOnThePicture)
     send(QEvent::MouseButtonPress, QPoint(shown.width() * 2 / 5 + 1, shown.height() * 2 / 5 + 1));
     send(QEvent::MouseMove, QPoint(picture->width() + 50, picture->height() + 50));
     send(QEvent::MouseButtonRelease, QPoint(picture->width() + 50, picture->height() + 50));
-    const int left = hist->vsbAreaItem[0]->value();
-    const int top = hist->vsbAreaItem[1]->value();
+    const int left = Child<QScrollBar>(*hist, "vsbAreaItem0")->value();
+    const int top = Child<QScrollBar>(*hist, "vsbAreaItem1")->value();
     EXPECT_EQ(left, 2);
     EXPECT_EQ(top, 1);
-    EXPECT_LE(left + hist->vsbAreaItem[2]->value(), 5);
-    EXPECT_LE(top + hist->vsbAreaItem[3]->value(), 3);
+    EXPECT_LE(left + Child<QScrollBar>(*hist, "vsbAreaItem2")->value(), 5);
+    EXPECT_LE(top + Child<QScrollBar>(*hist, "vsbAreaItem3")->value(), 3);
     for (const QLine& l : hist->guides()) {
         EXPECT_LE(std::max(l.x1(), l.x2()), 5);
         EXPECT_LE(std::max(l.y1(), l.y2()), 3);
@@ -441,10 +442,10 @@ TEST_F(HistgramTest, F9WaitsForTheCaptureItStarted)
     hist->CaptureEnded();
     EXPECT_EQ(hist->viewerShown(), 0);
     EXPECT_EQ(hist->mode(), 2);
-    EXPECT_EQ(hist->lbllInfoItem[0]->text(), "400");
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem0")->text(), "400");
     const char* area[] = {"100", "50", "200", "100"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(text(hist->txtAreaItem[i]), area[i]) << i;
+        EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), area[i]) << i;
     // Only once.
     hist->ClickCommandMenu(QStringLiteral("SRP_Horizontally"));
     hist->CaptureEnded();

@@ -1,3 +1,4 @@
+#include "children.h"
 #include "app/appstate.h"
 #include "bmpmaker.h"
 #include "image/bitmapfile.h"
@@ -94,16 +95,16 @@ TEST_F(ImageAreaTest, LoadFillsStoresLabelsAndTags)
 
     EXPECT_EQ(state.ImageBytes[1], bmp);
     EXPECT_EQ(state.CaptureBuffer, bmp);
-    EXPECT_EQ(area->lblBitmap[1]->text(), "33 x 17");   // top-down: height shown positive
-    EXPECT_EQ(area->lblBitmap[1]->property("tag").toString(), "2");
-    EXPECT_EQ(area->imgBitmap[1]->property("tag").toInt(), 8);
+    EXPECT_EQ(Child<QLabel>(*area, "lblBitmap1")->text(), "33 x 17");   // top-down: height shown positive
+    EXPECT_EQ(Child<QLabel>(*area, "lblBitmap1")->property("tag").toString(), "2");
+    EXPECT_EQ(area->viewer(1)->property("tag").toInt(), 8);
     EXPECT_EQ(state.ImageInfo[1].width, 33);
     EXPECT_EQ(state.ImageInfo[1].height, 17);
     EXPECT_EQ(state.ImageHeight, 17);
     EXPECT_EQ(state.ImageBits, 8);
     EXPECT_EQ(redrawn, 1);
-    EXPECT_EQ(area->imgBitmap[1]->picture().size(), QSize(33, 17));
-    EXPECT_TRUE(area->imgBitmap[1]->isVisible());
+    EXPECT_EQ(area->viewer(1)->picture().size(), QSize(33, 17));
+    EXPECT_TRUE(area->viewer(1)->isVisible());
 }
 
 TEST_F(ImageAreaTest, SizesBeyondSixteenBitsAreShownWhole)
@@ -120,7 +121,7 @@ TEST_F(ImageAreaTest, SizesBeyondSixteenBitsAreShownWhole)
     };
     for (const Case& c : cases) {
         area->fncBitmapLoad2(0, writeBmp("tall.bmp", BmpMaker::Make(c.width, c.height, 8, c.topDown)));
-        EXPECT_EQ(area->lblBitmap[0]->text(), c.label);
+        EXPECT_EQ(Child<QLabel>(*area, "lblBitmap0")->text(), c.label);
         EXPECT_EQ(state.ImageInfo[0].width, c.width) << c.label;
         EXPECT_EQ(state.ImageInfo[0].height, c.height) << c.label;
         EXPECT_EQ(state.ImageWidth, c.width) << c.label;
@@ -154,7 +155,7 @@ TEST_F(ImageAreaTest, UnusableFilesChangeNothing)
     for (const char* name : {"p.png", "broken.bmp", "absent.bmp"}) {
         area->fncBitmapLoad2(0, file(name));
         EXPECT_EQ(state.ImageBytes[0], good) << name;
-        EXPECT_EQ(area->lblBitmap[0]->text(), "4 x 4") << name;
+        EXPECT_EQ(Child<QLabel>(*area, "lblBitmap0")->text(), "4 x 4") << name;
     }
 }
 
@@ -166,8 +167,8 @@ TEST_F(ImageAreaTest, LargePicturesLoadAndARefusedOneIsReported)
     // what a capture takes in.
     const QByteArray big = BmpMaker::Make(8000, 6000, 8);
     area->fncBitmapLoad2(0, writeBmp("big.bmp", big));
-    EXPECT_EQ(area->lblBitmap[0]->text(), "8000 x 6000");
-    EXPECT_EQ(area->imgBitmap[0]->picture().size(), QSize(8000, 6000));
+    EXPECT_EQ(Child<QLabel>(*area, "lblBitmap0")->text(), "8000 x 6000");
+    EXPECT_EQ(Child<BitmapViewer>(*area, "imgBitmap0")->picture().size(), QSize(8000, 6000));
     EXPECT_EQ(state.ImageBytes[0].size(), big.size());
     EXPECT_TRUE(status.isEmpty());
 
@@ -176,7 +177,7 @@ TEST_F(ImageAreaTest, LargePicturesLoadAndARefusedOneIsReported)
     BmpMaker::Put32(absurd, 18, 60000);
     BmpMaker::Put32(absurd, 22, 60000);
     area->fncBitmapLoad2(0, writeBmp("absurd.bmp", absurd));
-    EXPECT_EQ(area->lblBitmap[0]->text(), "8000 x 6000") << "the viewer keeps its picture";
+    EXPECT_EQ(Child<QLabel>(*area, "lblBitmap0")->text(), "8000 x 6000") << "the viewer keeps its picture";
     ASSERT_EQ(status.size(), 1);
     EXPECT_TRUE(status[0].startsWith("The picture cannot be shown: ")) << status[0].toStdString();
     EXPECT_GT(status[0].size(), QString("The picture cannot be shown: ").size()) << "with its reason";
@@ -192,7 +193,7 @@ TEST_F(ImageAreaTest, PipesAndDevicesAreNotReadAsPictures)
     for (const QString& name : {file("pipe.bmp"), QStringLiteral("/dev/zero")}) {
         area->fncBitmapLoad2(0, name);
         EXPECT_EQ(state.ImageBytes[0], good) << name.toStdString();
-        EXPECT_EQ(area->lblBitmap[0]->text(), "4 x 4") << name.toStdString();
+        EXPECT_EQ(Child<QLabel>(*area, "lblBitmap0")->text(), "4 x 4") << name.toStdString();
     }
 }
 
@@ -201,8 +202,8 @@ TEST_F(ImageAreaTest, LoadIntoImage3ThenSaveWritesTheLoadedBytes)
     const QByteArray bmp = BmpMaker::Make(21, 9, 24, false, 7);
     script.files = {writeBmp("source.bmp", bmp), file("out.BMP")};
     area->SetSelectedViewer(2);
-    area->cmdBitmapLoad->click();
-    area->cmdBitmapSave->click();
+    Child<QPushButton>(*area, "cmdBitmapLoad")->click();
+    Child<QPushButton>(*area, "cmdBitmapSave")->click();
 
     ASSERT_EQ(script.dialogs.size(), 2u);
     EXPECT_EQ(script.dialogs[0].title, "Load Image");
@@ -280,7 +281,7 @@ TEST_F(ImageAreaTest, SaveToANameThatCannotBeCreatedIsReported)
         script.messages.clear();
         script.files = {target};
         area->SetSelectedViewer(0);
-        area->cmdBitmapSave->click();
+        Child<QPushButton>(*area, "cmdBitmapSave")->click();
         ASSERT_EQ(script.messages.size(), 1u) << target.toStdString();
         EXPECT_TRUE(script.messages[0].second.startsWith("fncSaveDIB - ")) << script.messages[0].second.toStdString();
         EXPECT_GT(script.messages[0].second.size(), QString("fncSaveDIB - ").size());
@@ -309,7 +310,7 @@ TEST(ImageAreaMessageBox, FailedSaveOpensARealMessageBoxWithOk)
             box->button(QMessageBox::Ok)->click();
         }
     });
-    area.cmdBitmapSave->click();
+    Child<QPushButton>(area, "cmdBitmapSave")->click();
     EXPECT_TRUE(shown.startsWith("fncSaveDIB - ")) << shown.toStdString();
     EXPECT_EQ(buttons, QMessageBox::Ok);
     EXPECT_FALSE(QFileInfo::exists("/proc/x.bmp"));
@@ -339,10 +340,10 @@ TEST_F(ImageAreaTest, SaveOfAnotherViewerIgnoresTheSelection)
 
 TEST_F(ImageAreaTest, MenuSaveOnlyWhileTheButtonIsEnabled)
 {
-    area->cmdBitmapSave->setEnabled(false);
+    Child<QPushButton>(*area, "cmdBitmapSave")->setEnabled(false);
     area->SaveImageMenu();
     EXPECT_TRUE(script.messages.empty());
-    area->cmdBitmapSave->setEnabled(true);
+    Child<QPushButton>(*area, "cmdBitmapSave")->setEnabled(true);
     area->SaveImageMenu();
     EXPECT_EQ(script.messages.size(), 1u);   // no image
 }
@@ -360,10 +361,10 @@ TEST_P(ImageAreaFit, StretchKeepsTheAspectRatioWithinTheArea)
     area->resize(600, 500);
     const FitCase c = GetParam();
     area->fncBitmapLoad2(0, writeBmp("f.bmp", BmpMaker::Make(c.picW, c.picH, 24)));
-    EXPECT_EQ(area->imgBitmap[0]->size(), c.expected);
-    area->imgBitmap[0]->Stretch = false;
+    EXPECT_EQ(area->viewer(0)->size(), c.expected);
+    area->viewer(0)->Stretch = false;
     area->FitViewer(0);
-    EXPECT_EQ(area->imgBitmap[0]->size(), QSize(c.picW, c.picH));
+    EXPECT_EQ(area->viewer(0)->size(), QSize(c.picW, c.picH));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ImageAreaFit,
@@ -402,7 +403,7 @@ TEST_F(ImageAreaTest, DropOnAViewerSelectsItFirst)
         QDropEvent e(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(area.get(), &e);
     };
-    const QRect onFirst = area->imgBitmap[0]->geometry();
+    const QRect onFirst = area->viewer(0)->geometry();
     dropAt(onFirst.center(), writeBmp("second.bmp", second));
     EXPECT_EQ(area->SelectedViewer(), 0);
     EXPECT_EQ(state.ImageBytes[0], second);

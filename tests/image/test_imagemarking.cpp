@@ -62,7 +62,7 @@ protected:
         WriteRaw(path, BmpMaker::Make(1280, 1024, 8));
         area->CurrentSizeOption = [sizeOption] { return sizeOption; };
         area->fncBitmapLoad2(k, path);
-        BitmapViewer* v = area->imgBitmap[k];
+        BitmapViewer* v = area->viewer(k);
         v->setGeometry(0, 0, 640, 512);
         area->SetSelectedViewer(k);
         return v;
@@ -293,11 +293,11 @@ TEST_F(MarkingTest, ClearImageEmptiesViewersLabelsAndChecks)
     marks->CoordinateMenu(viewer::DecmodeItem);
     marks->ClearImage();
     for (int k = 0; k < 4; ++k) {
-        EXPECT_FALSE(area->imgBitmap[k]->hasPicture()) << k;
-        EXPECT_FALSE(area->imgBitmap[k]->isVisible()) << k;
-        EXPECT_EQ(area->imgBitmap[k]->property("tag").toInt(), 0) << k;
-        EXPECT_TRUE(area->lblBitmap[k]->text().isEmpty()) << k;
-        EXPECT_TRUE(area->lblBitmap[k]->property("tag").toString().isEmpty()) << k;
+        EXPECT_FALSE(area->viewer(k)->hasPicture()) << k;
+        EXPECT_FALSE(area->viewer(k)->isVisible()) << k;
+        EXPECT_EQ(area->viewer(k)->property("tag").toInt(), 0) << k;
+        EXPECT_TRUE(Child<QLabel>(*area, QStringLiteral("lblBitmap%1").arg(k))->text().isEmpty()) << k;
+        EXPECT_TRUE(Child<QLabel>(*area, QStringLiteral("lblBitmap%1").arg(k))->property("tag").toString().isEmpty()) << k;
     }
     for (QAction* a : marks->areaItems) {
         if (a) {
@@ -314,7 +314,7 @@ TEST_F(MarkingTest, ClearImageEmptiesViewersLabelsAndChecks)
 
 TEST_F(MarkingTest, GesturesOnAViewerWithoutPictureDoNothing)
 {
-    BitmapViewer* v = area->imgBitmap[0];
+    BitmapViewer* v = area->viewer(0);
     Drag(v, {10, 10}, {200, 200}, Qt::ControlModifier);
     EXPECT_FALSE(marks->mnuCoodinate->isVisible());
     EXPECT_FALSE(marks->picPosition->isVisible());

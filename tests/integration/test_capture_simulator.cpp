@@ -129,7 +129,7 @@ struct AgainstSimulator : CaptureWindow {
 TEST_F(AgainstSimulator, Rs232cSingleCaptureIntoTheChosenViewerAndSaveByteExact)
 {
     ASSERT_NO_FATAL_FAILURE(open(0, "9600,E,8,1"));
-    bar()->fraImageSize->choose(1);
+    Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(1);
     pressF9(Qt::ShiftModifier);   // Image2
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<Outcome>{Outcome::Complete});
@@ -139,7 +139,7 @@ TEST_F(AgainstSimulator, Rs232cSingleCaptureIntoTheChosenViewerAndSaveByteExact)
     EXPECT_EQ(savedFile(1), expected);
     EXPECT_EQ(Child<QLabel>(*w, "lblBitmap1")->text(), QStringLiteral("320 x 240"));
     EXPECT_EQ(area()->SelectedViewer(), 1);
-    EXPECT_TRUE(area()->imgBitmap[1]->hasPicture());
+    EXPECT_TRUE(area()->viewer(1)->hasPicture());
     EXPECT_EQ(sim.picturesDelivered(), 1);
     // The reader was asked up to 115200 and brought back to its own frame and speed.
     EXPECT_EQ(commands(), (QByteArrayList{"GOUTMODE=0", "MODE=1", "BAUD=115200", "FRAME=4", "i", "o2", "FRAME=8",
@@ -219,7 +219,7 @@ TEST_F(AgainstSimulator, UsbSingleCapture)
     given.write(file);
     given.close();
     sim.setCameraPicture(file);
-    bar()->fraImageSize->choose(3);
+    Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(3);
     pressF9();
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<Outcome>{Outcome::Complete});
@@ -231,7 +231,7 @@ TEST_F(AgainstSimulator, UsbSingleCapture)
 TEST_F(AgainstSimulator, F9InTheHistogramWindowMeasuresThePictureItCaptured)
 {
     ASSERT_NO_FATAL_FAILURE(open(1));
-    bar()->fraImageSize->choose(3);
+    Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(3);
     auto* hist = w->findChild<frmHistgram*>(QStringLiteral("frmHistgram"));
     ASSERT_NE(hist, nullptr);
     w->ClickCommandMenu(QStringLiteral("$$Histgram$$"));
@@ -244,12 +244,12 @@ TEST_F(AgainstSimulator, F9InTheHistogramWindowMeasuresThePictureItCaptured)
     EXPECT_EQ(hist->viewerShown(), 0);
     EXPECT_EQ(hist->mode(), 2);
     EXPECT_EQ(hist->workBytes(), sim.lastPicture());
-    EXPECT_EQ(hist->lbllInfoItem[0]->text(), QStringLiteral("80"));
-    EXPECT_EQ(hist->lbllInfoItem[1]->text(), QStringLiteral("60"));
-    EXPECT_EQ(hist->lbllInfoItem[2]->text(), QStringLiteral("8"));
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem0")->text(), QStringLiteral("80"));
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem1")->text(), QStringLiteral("60"));
+    EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem2")->text(), QStringLiteral("8"));
     const char* area[] = {"20", "15", "40", "30"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(hist->txtAreaItem[i]->text(), QString::fromLatin1(area[i])) << i;
+        EXPECT_EQ(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))->text(), QString::fromLatin1(area[i])) << i;
 }
 
 TEST_F(AgainstSimulator, UsbMultiSavesNumberedFilesWrappingAtMax)
@@ -260,9 +260,9 @@ TEST_F(AgainstSimulator, UsbMultiSavesNumberedFilesWrappingAtMax)
     // Min 1, Max 3, Count 1.
     Child<QLineEdit>(*w, "txtImageMax")->setText(QStringLiteral("3"));
     Child<ImageCounter>(*w, "picImageCount")->leaveMax();
-    bar()->fraOutputMode->option(1)->click();
-    bar()->fraCondition->choose(1);
-    ASSERT_TRUE(bar()->cmdBitmapReceive->isEnabled());
+    Child<ImageOptionGroup>(*bar(), "fraOutputMode")->option(1)->click();
+    Child<ImageOptionGroup>(*bar(), "fraCondition")->choose(1);
+    ASSERT_TRUE(Child<QPushButton>(*bar(), "cmdBitmapReceive")->isEnabled());
     pressF9();
     // Five pictures saved (each acknowledged with FIN), then Cancel before the sixth comes.
     ASSERT_TRUE(EventPump::waitUntil([&] { return commands().count("FIN") >= 5; }, 15000));

@@ -152,7 +152,7 @@ TEST_F(ServerWindow, SixtyFourReadersPicturesAreSavedNumberedByteExactWithTheirT
     // Server pictures stay out of the viewers' own stores: Save Image never takes one.
     EXPECT_EQ(state.ImageBytes, viewerStores);
     // The Multi viewer shows the latest.
-    EXPECT_TRUE(EventPump::waitUntil([&] { return Child<ImageArea>(*w, "picImage")->imgBitmap[3]->hasPicture(); }, 2000));
+    EXPECT_TRUE(EventPump::waitUntil([&] { return Child<ImageArea>(*w, "picImage")->viewer(3)->hasPicture(); }, 2000));
 }
 
 TEST_F(ServerWindow, BothBlockSizesAtOnceAndNoFolderLeavesNoFile)
@@ -176,7 +176,7 @@ TEST_F(ServerWindow, BothBlockSizesAtOnceAndNoFolderLeavesNoFile)
     EXPECT_EQ(Child<ImageServerHandler>(*w, "imageServerHandler")->picturesTaken(), 16);
     EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(state.MultiCounter, 0);
-    EXPECT_TRUE(EventPump::waitUntil([&] { return Child<ImageArea>(*w, "picImage")->imgBitmap[3]->hasPicture(); }, 2000));
+    EXPECT_TRUE(EventPump::waitUntil([&] { return Child<ImageArea>(*w, "picImage")->viewer(3)->hasPicture(); }, 2000));
 }
 
 TEST_F(ServerWindow, SixtyFifthConnectionIsRefusedAndASlotFreesOnClose)
@@ -343,7 +343,7 @@ TEST_F(TcpClientCapture, SingleTakesThePictureIntoTheChosenViewer)
         outcomes.clear();
         sim.clearLog();
         sim.setNetResult(c.result, c.resultLast);
-        bar()->fraImageSize->choose(2);
+        Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(2);
         // The last capture's MODE=0 answer must have settled: the button waits for a quiet line.
         EventPump::sleepMs(400);
         Child<QPushButton>(*w, "cmdBitmapReceive")->click();
@@ -363,8 +363,8 @@ TEST_F(TcpClientCapture, SingleTakesThePictureIntoTheChosenViewer)
 TEST_F(TcpClientCapture, MultiSavesNumberedPicturesAnsweringFinUntilCancel)
 {
     Child<ImageFolderLabel>(*w, "lblDir")->setFolder(work.path());
-    bar()->fraOutputMode->choose(1);
-    bar()->fraImageSize->choose(3);
+    Child<ImageOptionGroup>(*bar(), "fraOutputMode")->choose(1);
+    Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(3);
     sim.setNetResult("CODE-A");
     EventPump::sleepMs(150);
     Child<QPushButton>(*w, "cmdBitmapReceive")->click();

@@ -73,7 +73,7 @@ TEST(ViewerAgainstSimulator, MarkedCaptureAreaReachesTheReader)
     f.close();
     auto* area = Child<ImageArea>(w, "picImage");
     area->fncBitmapLoad2(1, path);
-    BitmapViewer* v = area->imgBitmap[1];
+    BitmapViewer* v = area->viewer(1);
     v->setGeometry(0, 0, 320, 240);   // half size
 
     Mouse(v, QEvent::MouseButtonPress, {100, 50}, Qt::ControlModifier);

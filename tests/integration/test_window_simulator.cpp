@@ -171,7 +171,7 @@ TEST_F(WindowAgainstSimulator, StartsFromASettingsFileAndConnects)
     ASSERT_NO_FATAL_FAILURE(startFromSettings("Interface=3\r\nTCPADDR=127.0.0.1\r\nTCPPORT=" +
                                               QByteArray::number(sim.tcpPort()) + "\r\nUDPADDR=127.0.0.1\r\n"));
     EXPECT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w->linkTooltip(), "TCP Connect");
+    EXPECT_EQ(w->linkView().linkTooltip(), "TCP Connect");
     EXPECT_EQ(label("lblPortName"), "TCP Client");
     EXPECT_EQ(label("lblState"), "Connect");
     EXPECT_EQ(label("lblAddress"), QString("127.0.0.1:%1").arg(sim.tcpPort()));
@@ -202,7 +202,7 @@ TEST_F(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
     ASSERT_EQ(state.LinkState, "OK");
     EXPECT_EQ(w->link().wsBAR0()->serverPort(), bar);
     EXPECT_EQ(w->link().wsBMP0()->serverPort(), bmp);
-    EXPECT_EQ(w->linkTooltip(), "TCP Server Opened");
+    EXPECT_EQ(w->linkView().linkTooltip(), "TCP Server Opened");
     EXPECT_FALSE(Child<QLineEdit>(*w, "txtTxData")->isEnabled());
     for (quint16 p : {bar, bmp}) {
         QTcpSocket s;
@@ -218,14 +218,14 @@ TEST_F(WindowAgainstSimulator, Rs232FromSettingsOnAPseudoTerminalShowsThePortPan
     ASSERT_NO_FATAL_FAILURE(
         startFromSettings("Interface=0\nCOM=12\nFrame=9600,E,7,1.5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\n"));
     EXPECT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w->linkTooltip(), "RS232C Connect COM12");
+    EXPECT_EQ(w->linkView().linkTooltip(), "RS232C Connect COM12");
     EXPECT_EQ(label("lblPortName"), "COM12");
     EXPECT_EQ(label("lblSpeed"), "9600");
     EXPECT_EQ(label("lblParity"), "Even");
     EXPECT_EQ(label("lblDataBits"), "7");
     EXPECT_EQ(label("lblStopBits"), "1.5");
     w->fncComm_Close();
-    EXPECT_EQ(w->linkTooltip(), "RS232C Disconnect COM12");
+    EXPECT_EQ(w->linkView().linkTooltip(), "RS232C Disconnect COM12");
     EXPECT_EQ(label("lblState"), "Disconnect");
 }
 
@@ -297,11 +297,11 @@ TEST_F(WindowAgainstSimulator, UsbFixedPortOverAPseudoTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(openPty(1, 40));
     EXPECT_EQ(state.LinkState, "OK");
-    EXPECT_EQ(w->linkTooltip(), "USB Connect COM40");
+    EXPECT_EQ(w->linkView().linkTooltip(), "USB Connect COM40");
     type("?ver");
     EXPECT_TRUE(waitForText("?ver\nReaderSim SysVer"));   // the echo, then the reply
     w->fncComm_Close();
-    EXPECT_EQ(w->linkTooltip(), "USB Disconnect COM40");
+    EXPECT_EQ(w->linkView().linkTooltip(), "USB Disconnect COM40");
     EXPECT_EQ(label("lblState"), "Disconnect");
 }
 

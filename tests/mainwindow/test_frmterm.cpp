@@ -483,7 +483,7 @@ TEST_F(WindowFixture, PortPanelStaysInsideTheImageAreaWhenItGrows)
     w->resize(1000, 700);
     auto* panel = Child<QWidget>(*w, "picComInfo");
     auto* area = panel->parentWidget();
-    w->showPortInfo(w->link().portInfoFor(0));
+    w->linkView().showPortInfo(w->link().portInfoFor(0));
     QCoreApplication::processEvents();
     static_cast<PortInfoPanel*>(panel)->showResponseTime(123456789);
     QCoreApplication::processEvents();
@@ -492,7 +492,7 @@ TEST_F(WindowFixture, PortPanelStaysInsideTheImageAreaWhenItGrows)
     panel->hide();
     w->resize(800, 700);
     QCoreApplication::processEvents();
-    w->showPortInfo(w->link().portInfoFor(0));
+    w->linkView().showPortInfo(w->link().portInfoFor(0));
     QCoreApplication::processEvents();
     EXPECT_LE(panel->geometry().right(), area->width());
 }
@@ -601,9 +601,9 @@ TEST_F(WindowFixture, BitmapMenuAndImageBarChooseTheCaptureOptionsTogether)
     item("&USER")->trigger();
     EXPECT_EQ(bar->condition(), 3);
     // Without a save folder Multi cannot capture; Single can.
-    EXPECT_FALSE(bar->cmdBitmapReceive->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(*bar, "cmdBitmapReceive")->isEnabled());
     item("&Single")->trigger();
-    EXPECT_TRUE(bar->cmdBitmapReceive->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(*bar, "cmdBitmapReceive")->isEnabled());
     EXPECT_TRUE(area->DropLoadAllowed());
 }
 

@@ -1,3 +1,4 @@
+#include "children.h"
 #include "fakelink.h"
 
 #include "app/eventpump.h"
@@ -82,10 +83,10 @@ TEST_F(PropertiesFixture, OpeningShowsTheSettingsString)
         state.settings.SerialSettings = QString::fromLatin1(c.settings);
         link.reset();
         frmProperties& d = open();
-        EXPECT_EQ(d.cboSpeed->currentText(), c.speed) << c.settings;
-        EXPECT_EQ(d.cboParity->currentText(), c.parity) << c.settings;
-        EXPECT_EQ(d.cboDataBits->currentText(), c.data) << c.settings;
-        EXPECT_EQ(d.cboStopBits->currentText(), c.stop) << c.settings;
+        EXPECT_EQ(Child<QComboBox>(d, "cboSpeed")->currentText(), c.speed) << c.settings;
+        EXPECT_EQ(Child<QComboBox>(d, "cboParity")->currentText(), c.parity) << c.settings;
+        EXPECT_EQ(Child<QComboBox>(d, "cboDataBits")->currentText(), c.data) << c.settings;
+        EXPECT_EQ(Child<QComboBox>(d, "cboStopBits")->currentText(), c.stop) << c.settings;
     }
 }
 
@@ -99,10 +100,10 @@ TEST_F(PropertiesFixture, BuildsTheSettingsStringFromTheLists)
         {"2400", "Odd", "7", "1", "2400,O,7,1"},
     };
     for (const auto& c : cases) {
-        d.cboSpeed->setCurrentText(c.speed);
-        d.cboParity->setCurrentText(c.parity);
-        d.cboDataBits->setCurrentText(c.data);
-        d.cboStopBits->setCurrentText(c.stop);
+        Child<QComboBox>(d, "cboSpeed")->setCurrentText(c.speed);
+        Child<QComboBox>(d, "cboParity")->setCurrentText(c.parity);
+        Child<QComboBox>(d, "cboDataBits")->setCurrentText(c.data);
+        Child<QComboBox>(d, "cboStopBits")->setCurrentText(c.stop);
         EXPECT_EQ(d.BuildSettings(), c.built);
     }
 }
@@ -118,31 +119,31 @@ TEST_F(PropertiesFixture, ControlsCarryTheirNamesAndFixedTexts)
                              "cmdCancel"})
         EXPECT_NE(d.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 
-    EXPECT_EQ(d.cboPort->count(), 128);
-    EXPECT_EQ(d.cboPort->itemText(0), "AUTO (USB only)");
-    EXPECT_EQ(d.cboPort->itemText(1), "Com1");
-    EXPECT_EQ(d.cboPort->itemText(127), "Com127");
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->count(), 128);
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->itemText(0), "AUTO (USB only)");
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->itemText(1), "Com1");
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->itemText(127), "Com127");
     QStringList speeds;
-    for (int i = 0; i < d.cboSpeed->count(); ++i)
-        speeds << d.cboSpeed->itemText(i);
+    for (int i = 0; i < Child<QComboBox>(d, "cboSpeed")->count(); ++i)
+        speeds << Child<QComboBox>(d, "cboSpeed")->itemText(i);
     EXPECT_EQ(speeds.join(u' '), "1200 2400 4800 9600 19200 38400 57600 115200");
-    EXPECT_TRUE(d.cboSpeed->isEditable());
+    EXPECT_TRUE(Child<QComboBox>(d, "cboSpeed")->isEditable());
     QString typed = QStringLiteral("96a0");
     int pos = 0;
-    EXPECT_EQ(d.cboSpeed->validator()->validate(typed, pos), QValidator::Invalid);
+    EXPECT_EQ(Child<QComboBox>(d, "cboSpeed")->validator()->validate(typed, pos), QValidator::Invalid);
 
-    EXPECT_EQ(d.optFlow[1]->text(), "Xon/Xoff");
-    EXPECT_EQ(d.chkACK->text(), "&A");
-    EXPECT_EQ(d.chkACK->toolTip(), "ACK Protocol");
-    EXPECT_FALSE(d.chkCmd->isEnabled());
-    EXPECT_EQ(d.chkCmd->toolTip(), "Save Command Files");
-    EXPECT_EQ(d.picComm->toolTip(), "Auto Scan (Baud, Frame)");
-    EXPECT_EQ(d.tabNet->tabText(0), "Client(TCP/UDP)");
-    EXPECT_EQ(d.tabNet->tabText(1), "TCP Server");
-    EXPECT_EQ(d.chServ[0]->text(), "Date, Time");
-    EXPECT_EQ(d.chServ[1]->text(), "Remote IP");
-    EXPECT_EQ(d.chkLSize->text(), "USB compat.");
-    EXPECT_TRUE(d.chkLSize->isHidden());
+    EXPECT_EQ(Child<QRadioButton>(d, "optFlow1")->text(), "Xon/Xoff");
+    EXPECT_EQ(Child<QCheckBox>(d, "chkACK")->text(), "&A");
+    EXPECT_EQ(Child<QCheckBox>(d, "chkACK")->toolTip(), "ACK Protocol");
+    EXPECT_FALSE(Child<QCheckBox>(d, "chkCmd")->isEnabled());
+    EXPECT_EQ(Child<QCheckBox>(d, "chkCmd")->toolTip(), "Save Command Files");
+    EXPECT_EQ(Child<QToolButton>(d, "picComm")->toolTip(), "Auto Scan (Baud, Frame)");
+    EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->tabText(0), "Client(TCP/UDP)");
+    EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->tabText(1), "TCP Server");
+    EXPECT_EQ(Child<QCheckBox>(d, "chServ0")->text(), "Date, Time");
+    EXPECT_EQ(Child<QCheckBox>(d, "chServ1")->text(), "Remote IP");
+    EXPECT_EQ(Child<QCheckBox>(d, "chkLSize")->text(), "USB compat.");
+    EXPECT_TRUE(Child<QCheckBox>(d, "chkLSize")->isHidden());
 
     // No close button on the title bar.
     EXPECT_TRUE(d.windowFlags() & Qt::CustomizeWindowHint);
@@ -166,30 +167,30 @@ TEST_F(PropertiesFixture, OpeningLoadsEndpointsAndSettings)
     link->imageTimeoutMs = 1234;
     link->imageTimeoutOn = true;
     frmProperties& d = open();
-    EXPECT_EQ(d.cboPort->currentText(), "Com20");
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->currentText(), "Com20");
     EXPECT_EQ(d.remoteIp(0)->text(), "127.0.0.1");
     EXPECT_EQ(d.remoteIp(1)->text(), "127.0.0.1");
-    EXPECT_EQ(d.txtRemotePort[0]->text(), "27110");
-    EXPECT_EQ(d.txtRemotePort[1]->text(), "49460");
-    EXPECT_EQ(d.txtLocalMax[0]->text(), "10");
-    EXPECT_EQ(d.txtLocalMax[1]->text(), "64");
-    EXPECT_EQ(d.txtTimeout[0]->text(), "4000");
-    EXPECT_EQ(d.txtTimeout[1]->text(), "1234");
-    EXPECT_FALSE(d.chkTimeout[0]->isChecked());
-    EXPECT_TRUE(d.chkTimeout[1]->isChecked());
-    EXPECT_TRUE(d.chkLSize->isChecked());
-    EXPECT_FALSE(d.chServ[0]->isChecked());
-    EXPECT_TRUE(d.chServ[1]->isChecked());
-    EXPECT_TRUE(d.chkCmd->isChecked());
-    EXPECT_TRUE(d.chkACK->isChecked());
-    EXPECT_TRUE(d.optFlow[2]->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(d, "txtRemotePort0")->text(), "27110");
+    EXPECT_EQ(Child<QLineEdit>(d, "txtRemotePort1")->text(), "49460");
+    EXPECT_EQ(Child<QLineEdit>(d, "txtLocalMax0")->text(), "10");
+    EXPECT_EQ(Child<QLineEdit>(d, "txtLocalMax1")->text(), "64");
+    EXPECT_EQ(Child<QLineEdit>(d, "txtTimeout0")->text(), "4000");
+    EXPECT_EQ(Child<QLineEdit>(d, "txtTimeout1")->text(), "1234");
+    EXPECT_FALSE(Child<QCheckBox>(d, "chkTimeout0")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(d, "chkTimeout1")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(d, "chkLSize")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(d, "chServ0")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(d, "chServ1")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(d, "chkCmd")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(d, "chkACK")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(d, "optFlow2")->isChecked());
     EXPECT_EQ(d.chosenFlow(), 2);
     EXPECT_EQ(d.autoScanPicture(), 3);
-    EXPECT_FALSE(d.picRemoteIP[1]->isEnabled());
+    EXPECT_FALSE(Child<QWidget>(d, "picRemoteIP1")->isEnabled());
 
     // Port numbers beyond the list select its last entry.
     state.settings.ComPortNumber = 500;
-    EXPECT_EQ(open().cboPort->currentText(), "Com127");
+    EXPECT_EQ(Child<QComboBox>(open(), "cboPort")->currentText(), "Com127");
 }
 
 TEST_F(PropertiesFixture, KindSelectionCaptionAndPages)
@@ -208,18 +209,18 @@ TEST_F(PropertiesFixture, KindSelectionCaptionAndPages)
         state.settings.AckEnabled = c.ack;
         frmProperties& d = open();
         EXPECT_EQ(d.windowTitle(), c.caption) << c.kind;
-        EXPECT_EQ(d.tabNet->isHidden(), !c.lan) << c.kind;
-        EXPECT_EQ(d.fraPort->isHidden(), c.lan) << c.kind;
-        EXPECT_EQ(d.fraFlow->isHidden(), c.lan) << c.kind;
-        EXPECT_EQ(d.picComm->isHidden(), !c.scanIcon) << c.kind;
+        EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->isHidden(), !c.lan) << c.kind;
+        EXPECT_EQ(Child<QGroupBox>(d, "fraPort")->isHidden(), c.lan) << c.kind;
+        EXPECT_EQ(Child<QGroupBox>(d, "fraFlow")->isHidden(), c.lan) << c.kind;
+        EXPECT_EQ(Child<QToolButton>(d, "picComm")->isHidden(), !c.scanIcon) << c.kind;
         if (c.lan) {
-            EXPECT_EQ(d.tabNet->currentIndex(), c.tab) << c.kind;
-            EXPECT_EQ(d.optSock[1]->isChecked(), c.udp) << c.kind;
-            EXPECT_EQ(d.cmdSearch->isEnabled(), !c.udp) << c.kind;
-            EXPECT_EQ(d.picRemoteIP[0]->isEnabled(), !c.udp) << c.kind;
-            EXPECT_EQ(d.txtRemotePort[1]->isEnabled(), c.udp) << c.kind;
+            EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->currentIndex(), c.tab) << c.kind;
+            EXPECT_EQ(Child<QRadioButton>(d, "optSock1")->isChecked(), c.udp) << c.kind;
+            EXPECT_EQ(Child<QPushButton>(d, "cmdSearch")->isEnabled(), !c.udp) << c.kind;
+            EXPECT_EQ(Child<QWidget>(d, "picRemoteIP0")->isEnabled(), !c.udp) << c.kind;
+            EXPECT_EQ(Child<QLineEdit>(d, "txtRemotePort1")->isEnabled(), c.udp) << c.kind;
         }
-        EXPECT_EQ(d.tabNet->toolTip(), c.tab == 1 ? "TCP Server" : "Client(TCP/UDP)") << c.kind;
+        EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->toolTip(), c.tab == 1 ? "TCP Server" : "Client(TCP/UDP)") << c.kind;
     }
 }
 
@@ -229,52 +230,52 @@ TEST_F(PropertiesFixture, KindButtonsFollowTheirRules)
     state.settings.ComPortNumber = 5;
     state.settings.SerialSettings = QStringLiteral("115200,N,8,1");
     frmProperties& d = open();
-    ASSERT_EQ(d.cboPort->currentText(), "Com5");
+    ASSERT_EQ(Child<QComboBox>(d, "cboPort")->currentText(), "Com5");
 
     // USB from another kind: AUTO, frame and speed fixed, ACK off.
-    d.chkACK->setChecked(true);
-    d.optPort[0]->click();
+    Child<QCheckBox>(d, "chkACK")->setChecked(true);
+    Child<QRadioButton>(d, "optPort0")->click();
     EXPECT_EQ(d.windowTitle(), "USB Property");
-    EXPECT_EQ(d.cboPort->currentIndex(), 0);
-    EXPECT_FALSE(d.fraFrame->isEnabled());
-    EXPECT_FALSE(d.fraBaud->isEnabled());
-    EXPECT_TRUE(d.fraFlow->isEnabled());
-    EXPECT_EQ(d.cboSpeed->currentText(), "9600");
-    EXPECT_FALSE(d.chkACK->isChecked());
-    EXPECT_TRUE(d.picComm->isHidden());
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->currentIndex(), 0);
+    EXPECT_FALSE(Child<QGroupBox>(d, "fraFrame")->isEnabled());
+    EXPECT_FALSE(Child<QGroupBox>(d, "fraBaud")->isEnabled());
+    EXPECT_TRUE(Child<QGroupBox>(d, "fraFlow")->isEnabled());
+    EXPECT_EQ(Child<QComboBox>(d, "cboSpeed")->currentText(), "9600");
+    EXPECT_FALSE(Child<QCheckBox>(d, "chkACK")->isChecked());
+    EXPECT_TRUE(Child<QToolButton>(d, "picComm")->isHidden());
 
     // RS-232C from AUTO takes the configured port again.
-    d.optPort[1]->click();
-    EXPECT_EQ(d.cboPort->currentText(), "Com5");
-    EXPECT_TRUE(d.fraFrame->isEnabled());
-    EXPECT_TRUE(d.fraBaud->isEnabled());
-    EXPECT_FALSE(d.picComm->isHidden());
+    Child<QRadioButton>(d, "optPort1")->click();
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->currentText(), "Com5");
+    EXPECT_TRUE(Child<QGroupBox>(d, "fraFrame")->isEnabled());
+    EXPECT_TRUE(Child<QGroupBox>(d, "fraBaud")->isEnabled());
+    EXPECT_FALSE(Child<QToolButton>(d, "picComm")->isHidden());
 
     // LAN: tab 0 unless the server is the current kind; ACK only for the server tab.
-    d.optPort[3]->click();
-    EXPECT_FALSE(d.tabNet->isHidden());
-    EXPECT_TRUE(d.fraPort->isHidden() && d.fraBaud->isHidden() && d.fraFrame->isHidden() && d.fraFlow->isHidden());
-    EXPECT_EQ(d.tabNet->currentIndex(), 0);
-    EXPECT_FALSE(d.chkACK->isChecked());
-    d.tabNet->setCurrentIndex(1);
-    EXPECT_TRUE(d.chkACK->isChecked());
-    EXPECT_EQ(d.tabNet->toolTip(), "TCP Server");
-    d.tabNet->setCurrentIndex(0);
-    EXPECT_FALSE(d.chkACK->isChecked());
-    EXPECT_EQ(d.tabNet->toolTip(), "Client(TCP/UDP)");
+    Child<QRadioButton>(d, "optPort3")->click();
+    EXPECT_FALSE(Child<QTabWidget>(d, "tabNet")->isHidden());
+    EXPECT_TRUE(Child<QGroupBox>(d, "fraPort")->isHidden() && Child<QGroupBox>(d, "fraBaud")->isHidden() && Child<QGroupBox>(d, "fraFrame")->isHidden() && Child<QGroupBox>(d, "fraFlow")->isHidden());
+    EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->currentIndex(), 0);
+    EXPECT_FALSE(Child<QCheckBox>(d, "chkACK")->isChecked());
+    Child<QTabWidget>(d, "tabNet")->setCurrentIndex(1);
+    EXPECT_TRUE(Child<QCheckBox>(d, "chkACK")->isChecked());
+    EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->toolTip(), "TCP Server");
+    Child<QTabWidget>(d, "tabNet")->setCurrentIndex(0);
+    EXPECT_FALSE(Child<QCheckBox>(d, "chkACK")->isChecked());
+    EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->toolTip(), "Client(TCP/UDP)");
 
     // Socket buttons swap the enabled address rows.
-    d.optSock[1]->click();
-    EXPECT_FALSE(d.picRemoteIP[0]->isEnabled());
-    EXPECT_FALSE(d.txtRemotePort[0]->isEnabled());
-    EXPECT_FALSE(d.cmdSearch->isEnabled());
-    EXPECT_FALSE(d.chkLSize->isEnabled());
-    EXPECT_TRUE(d.picRemoteIP[1]->isEnabled());
-    EXPECT_TRUE(d.txtRemotePort[1]->isEnabled());
-    d.optSock[0]->click();
-    EXPECT_TRUE(d.picRemoteIP[0]->isEnabled());
-    EXPECT_TRUE(d.cmdSearch->isEnabled());
-    EXPECT_FALSE(d.picRemoteIP[1]->isEnabled());
+    Child<QRadioButton>(d, "optSock1")->click();
+    EXPECT_FALSE(Child<QWidget>(d, "picRemoteIP0")->isEnabled());
+    EXPECT_FALSE(Child<QLineEdit>(d, "txtRemotePort0")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(d, "cmdSearch")->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>(d, "chkLSize")->isEnabled());
+    EXPECT_TRUE(Child<QWidget>(d, "picRemoteIP1")->isEnabled());
+    EXPECT_TRUE(Child<QLineEdit>(d, "txtRemotePort1")->isEnabled());
+    Child<QRadioButton>(d, "optSock0")->click();
+    EXPECT_TRUE(Child<QWidget>(d, "picRemoteIP0")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(d, "cmdSearch")->isEnabled());
+    EXPECT_FALSE(Child<QWidget>(d, "picRemoteIP1")->isEnabled());
 }
 
 TEST_F(PropertiesFixture, UsbKeepsItsFixedPortWhenUsbIsCurrent)
@@ -282,10 +283,10 @@ TEST_F(PropertiesFixture, UsbKeepsItsFixedPortWhenUsbIsCurrent)
     state.settings.InterfaceKind = 1;
     state.settings.ComPortNumber = 7;
     frmProperties& d = open();
-    EXPECT_EQ(d.cboPort->currentText(), "Com7");
-    d.optPort[1]->click();
-    d.optPort[0]->click();
-    EXPECT_EQ(d.cboPort->currentText(), "Com7");
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->currentText(), "Com7");
+    Child<QRadioButton>(d, "optPort1")->click();
+    Child<QRadioButton>(d, "optPort0")->click();
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->currentText(), "Com7");
 }
 
 TEST_F(PropertiesFixture, RsFromAutoWithoutPortTakesCom1)
@@ -293,9 +294,9 @@ TEST_F(PropertiesFixture, RsFromAutoWithoutPortTakesCom1)
     state.settings.InterfaceKind = 1;
     state.settings.ComPortNumber = 0;
     frmProperties& d = open();
-    EXPECT_EQ(d.cboPort->currentIndex(), 0);
-    d.optPort[1]->click();
-    EXPECT_EQ(d.cboPort->currentText(), "Com1");
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->currentIndex(), 0);
+    Child<QRadioButton>(d, "optPort1")->click();
+    EXPECT_EQ(Child<QComboBox>(d, "cboPort")->currentText(), "Com1");
 }
 
 TEST_F(PropertiesFixture, AutoOnLeavingThePortListSwitchesToUsb)
@@ -303,21 +304,21 @@ TEST_F(PropertiesFixture, AutoOnLeavingThePortListSwitchesToUsb)
     state.settings.InterfaceKind = 0;
     state.settings.ComPortNumber = 3;
     frmProperties& d = open();
-    d.cboPort->setCurrentIndex(0);
+    Child<QComboBox>(d, "cboPort")->setCurrentIndex(0);
     // Opening the list's popup is no leaving.
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QCoreApplication::sendEvent(d.cboPort, &popup);
-    EXPECT_TRUE(d.optPort[1]->isChecked());
-    leave(d.cboPort);
-    EXPECT_TRUE(d.optPort[0]->isChecked());
+    QCoreApplication::sendEvent(Child<QComboBox>(d, "cboPort"), &popup);
+    EXPECT_TRUE(Child<QRadioButton>(d, "optPort1")->isChecked());
+    leave(Child<QComboBox>(d, "cboPort"));
+    EXPECT_TRUE(Child<QRadioButton>(d, "optPort0")->isChecked());
     EXPECT_EQ(d.windowTitle(), "USB Property");
 
     // A numbered port stays RS-232C.
     state.settings.InterfaceKind = 0;
     frmProperties& e = open();
-    e.cboPort->setCurrentIndex(4);
-    leave(e.cboPort);
-    EXPECT_TRUE(e.optPort[1]->isChecked());
+    Child<QComboBox>(e, "cboPort")->setCurrentIndex(4);
+    leave(Child<QComboBox>(e, "cboPort"));
+    EXPECT_TRUE(Child<QRadioButton>(e, "optPort1")->isChecked());
 }
 
 TEST_F(PropertiesFixture, FieldChecksOnLeaving)
@@ -325,29 +326,29 @@ TEST_F(PropertiesFixture, FieldChecksOnLeaving)
     frmProperties& d = open();
     struct Case { QLineEdit* box; const char* typed; const char* shown; };
     const Case cases[] = {
-        {d.txtRemotePort[0], "70000", "65535"},
-        {d.txtRemotePort[1], "65535", "65535"},
-        {d.txtRemotePort[0], "99999999999999999999999", "65535"},
-        {d.txtRemotePort[0], "", ""},
-        {d.txtRemotePort[0], "80", "80"},
-        {d.txtLocalPort[0], "70000", "65535"},
-        {d.txtLocalPort[1], "0", "0"},
-        {d.txtLocalPort[1], "000", "0"},
-        {d.txtLocalPort[1], "", "0"},
-        {d.txtLocalPort[1], "x1", "0"},
-        {d.txtLocalPort[0], "27120", "27120"},
-        {d.txtLocalMax[0], "0", "1"},
-        {d.txtLocalMax[1], "99", "64"},
-        {d.txtLocalMax[1], "", "1"},
-        {d.txtLocalMax[0], "64", "64"},
-        {d.txtLocalMax[0], "17", "17"},
+        {Child<QLineEdit>(d, "txtRemotePort0"), "70000", "65535"},
+        {Child<QLineEdit>(d, "txtRemotePort1"), "65535", "65535"},
+        {Child<QLineEdit>(d, "txtRemotePort0"), "99999999999999999999999", "65535"},
+        {Child<QLineEdit>(d, "txtRemotePort0"), "", ""},
+        {Child<QLineEdit>(d, "txtRemotePort0"), "80", "80"},
+        {Child<QLineEdit>(d, "txtLocalPort0"), "70000", "65535"},
+        {Child<QLineEdit>(d, "txtLocalPort1"), "0", "0"},
+        {Child<QLineEdit>(d, "txtLocalPort1"), "000", "0"},
+        {Child<QLineEdit>(d, "txtLocalPort1"), "", "0"},
+        {Child<QLineEdit>(d, "txtLocalPort1"), "x1", "0"},
+        {Child<QLineEdit>(d, "txtLocalPort0"), "27120", "27120"},
+        {Child<QLineEdit>(d, "txtLocalMax0"), "0", "1"},
+        {Child<QLineEdit>(d, "txtLocalMax1"), "99", "64"},
+        {Child<QLineEdit>(d, "txtLocalMax1"), "", "1"},
+        {Child<QLineEdit>(d, "txtLocalMax0"), "64", "64"},
+        {Child<QLineEdit>(d, "txtLocalMax0"), "17", "17"},
     };
     for (const auto& c : cases) {
         setBox(c.box, QString::fromLatin1(c.typed));
         EXPECT_EQ(c.box->text(), c.shown) << c.box->objectName().toStdString() << " " << c.typed;
     }
     // The boxes take digits only.
-    for (QLineEdit* box : {d.txtRemotePort[0], d.txtLocalPort[0], d.txtLocalMax[0], d.txtTimeout[0]}) {
+    for (QLineEdit* box : {Child<QLineEdit>(d, "txtRemotePort0"), Child<QLineEdit>(d, "txtLocalPort0"), Child<QLineEdit>(d, "txtLocalMax0"), Child<QLineEdit>(d, "txtTimeout0")}) {
         QString t = QStringLiteral("12a");
         int pos = 0;
         EXPECT_EQ(box->validator()->validate(t, pos), QValidator::Invalid);
@@ -359,15 +360,15 @@ TEST_F(PropertiesFixture, Rs232OkAppliesEverythingAndOpens)
     state.settings.InterfaceKind = 1;
     state.settings.FlowControl = 0;
     frmProperties& d = open();
-    d.optPort[1]->click();
-    d.cboPort->setCurrentIndex(3);
-    d.cboSpeed->setCurrentText(QStringLiteral("38400"));
-    d.cboParity->setCurrentText(QStringLiteral("Odd"));
-    d.cboDataBits->setCurrentText(QStringLiteral("7"));
-    d.cboStopBits->setCurrentText(QStringLiteral("2"));
-    d.optFlow[3]->click();
-    d.chkACK->setChecked(true);
-    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    Child<QRadioButton>(d, "optPort1")->click();
+    Child<QComboBox>(d, "cboPort")->setCurrentIndex(3);
+    Child<QComboBox>(d, "cboSpeed")->setCurrentText(QStringLiteral("38400"));
+    Child<QComboBox>(d, "cboParity")->setCurrentText(QStringLiteral("Odd"));
+    Child<QComboBox>(d, "cboDataBits")->setCurrentText(QStringLiteral("7"));
+    Child<QComboBox>(d, "cboStopBits")->setCurrentText(QStringLiteral("2"));
+    Child<QRadioButton>(d, "optFlow3")->click();
+    Child<QCheckBox>(d, "chkACK")->setChecked(true);
+    QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
 
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(state.settings.InterfaceKind, 0);
@@ -392,7 +393,7 @@ TEST_F(PropertiesFixture, UsbOkOpensFixedAndAutomaticPorts)
     state.settings.InterfaceKind = 1;
     state.settings.ComPortNumber = 6;
     frmProperties& d = open();
-    d.cmdOK->click();
+    Child<QPushButton>(d, "cmdOK")->click();
     EXPECT_EQ(state.settings.InterfaceKind, 1);
     EXPECT_EQ(state.settings.ComPortNumber, 6);
     EXPECT_TRUE(usb->isOpen());
@@ -403,8 +404,8 @@ TEST_F(PropertiesFixture, UsbOkOpensFixedAndAutomaticPorts)
     link->fncComm_Close();
     link->setPortFinder([](int after, QString*) { return after < 9 ? 9 : 0; });
     frmProperties& e = open();
-    e.cboPort->setCurrentIndex(0);
-    e.cmdOK->click();
+    Child<QComboBox>(e, "cboPort")->setCurrentIndex(0);
+    Child<QPushButton>(e, "cmdOK")->click();
     EXPECT_EQ(view.tooltip, "USB Connect COM9 (AUTO)");
     EXPECT_EQ(state.settings.ComPortNumber, 9);
 }
@@ -416,14 +417,14 @@ TEST_F(PropertiesFixture, TcpClientOkConnectsOnLoopback)
     state.settings.InterfaceKind = 0;
     state.settings.ImageBlockSize = 1280;
     frmProperties& d = open();
-    d.optPort[3]->click();
+    Child<QRadioButton>(d, "optPort3")->click();
     d.remoteIp(0)->setText(QStringLiteral("127.000.000.001"));
-    setBox(d.txtRemotePort[0], QString::number(reader.serverPort()));
-    d.chkLSize->setChecked(true);
-    d.chkCmd->setChecked(true);
-    d.chServ[0]->setChecked(true);
-    d.chServ[1]->setChecked(false);
-    d.cmdOK->click();
+    setBox(Child<QLineEdit>(d, "txtRemotePort0"), QString::number(reader.serverPort()));
+    Child<QCheckBox>(d, "chkLSize")->setChecked(true);
+    Child<QCheckBox>(d, "chkCmd")->setChecked(true);
+    Child<QCheckBox>(d, "chServ0")->setChecked(true);
+    Child<QCheckBox>(d, "chServ1")->setChecked(false);
+    Child<QPushButton>(d, "cmdOK")->click();
 
     EXPECT_EQ(state.settings.InterfaceKind, 3);
     EXPECT_EQ(state.settings.ImageBlockSize, 128);
@@ -444,10 +445,10 @@ TEST_F(PropertiesFixture, TcpClientOkReachesTheSimulatedReader)
     ASSERT_TRUE(reader.listenTcp(0));
     state.settings.InterfaceKind = 1;
     frmProperties& d = open();
-    d.optPort[3]->click();
+    Child<QRadioButton>(d, "optPort3")->click();
     d.remoteIp(0)->setText(QStringLiteral("127.0.0.1"));
-    setBox(d.txtRemotePort[0], QString::number(reader.tcpPort()));
-    d.cmdOK->click();
+    setBox(Child<QLineEdit>(d, "txtRemotePort0"), QString::number(reader.tcpPort()));
+    Child<QPushButton>(d, "cmdOK")->click();
     EXPECT_EQ(state.settings.InterfaceKind, 3);
     EXPECT_EQ(state.LinkState, "OK");
     EXPECT_TRUE(EventPump::waitUntil([&] { return reader.tcpClientCount() == 1; }, 5000));
@@ -463,10 +464,10 @@ TEST_F(PropertiesFixture, HostNamesSurviveAnUntouchedAddressEntry)
     frmProperties& d = open();
     EXPECT_EQ(d.remoteIp(0)->text(), "0.0.0.0");
     // The user types into the UDP entry only.
-    d.optSock[1]->click();
+    Child<QRadioButton>(d, "optSock1")->click();
     QTest::keyClicks(d.remoteIp(1)->octet(0), QStringLiteral("127"));
     d.remoteIp(1)->octet(3)->setText(QStringLiteral("1"));
-    d.cmdOK->click();
+    Child<QPushButton>(d, "cmdOK")->click();
     EXPECT_EQ(link->tcpRemoteHost, "localhost");
     EXPECT_EQ(link->udpRemoteHost, "127.0.0.1");
     link->fncComm_Close();
@@ -477,11 +478,11 @@ TEST_F(PropertiesFixture, UdpOkLeavesTheBlockSizeAlone)
     state.settings.InterfaceKind = 3;
     state.settings.ImageBlockSize = 1280;
     frmProperties& d = open();
-    d.chkLSize->setChecked(true);
-    d.optSock[1]->click();
+    Child<QCheckBox>(d, "chkLSize")->setChecked(true);
+    Child<QRadioButton>(d, "optSock1")->click();
     d.remoteIp(1)->setText(QStringLiteral("127.0.0.1"));
-    setBox(d.txtRemotePort[1], QStringLiteral("70000"));
-    d.cmdOK->click();
+    setBox(Child<QLineEdit>(d, "txtRemotePort1"), QStringLiteral("70000"));
+    Child<QPushButton>(d, "cmdOK")->click();
 
     EXPECT_EQ(state.settings.InterfaceKind, 4);
     EXPECT_EQ(state.settings.ImageBlockSize, 1280);
@@ -498,19 +499,19 @@ TEST_F(PropertiesFixture, ServerOkAppliesPortsLimitsAndTimeOuts)
     state.settings.InterfaceKind = 5;
     state.settings.ImageBlockSize = 1280;
     frmProperties& d = open();
-    ASSERT_EQ(d.tabNet->currentIndex(), 1);
-    d.chkLSize->setChecked(true);
-    setBox(d.txtLocalPort[0], QStringLiteral("0"));
-    setBox(d.txtLocalPort[1], QStringLiteral("0"));
-    setBox(d.txtLocalMax[0], QStringLiteral("99"));
-    setBox(d.txtLocalMax[1], QStringLiteral("8"));
-    d.txtTimeout[0]->setText(QStringLiteral("1500"));
-    d.txtTimeout[1]->setText(QStringLiteral("65535"));
-    d.chkTimeout[0]->setChecked(true);
-    d.chkTimeout[1]->setChecked(false);
-    d.chServ[0]->setChecked(false);
-    d.chServ[1]->setChecked(true);
-    d.cmdOK->click();
+    ASSERT_EQ(Child<QTabWidget>(d, "tabNet")->currentIndex(), 1);
+    Child<QCheckBox>(d, "chkLSize")->setChecked(true);
+    setBox(Child<QLineEdit>(d, "txtLocalPort0"), QStringLiteral("0"));
+    setBox(Child<QLineEdit>(d, "txtLocalPort1"), QStringLiteral("0"));
+    setBox(Child<QLineEdit>(d, "txtLocalMax0"), QStringLiteral("99"));
+    setBox(Child<QLineEdit>(d, "txtLocalMax1"), QStringLiteral("8"));
+    Child<QLineEdit>(d, "txtTimeout0")->setText(QStringLiteral("1500"));
+    Child<QLineEdit>(d, "txtTimeout1")->setText(QStringLiteral("65535"));
+    Child<QCheckBox>(d, "chkTimeout0")->setChecked(true);
+    Child<QCheckBox>(d, "chkTimeout1")->setChecked(false);
+    Child<QCheckBox>(d, "chServ0")->setChecked(false);
+    Child<QCheckBox>(d, "chServ1")->setChecked(true);
+    Child<QPushButton>(d, "cmdOK")->click();
 
     EXPECT_EQ(state.settings.InterfaceKind, 5);
     EXPECT_EQ(state.settings.ImageBlockSize, 1280);
@@ -532,10 +533,10 @@ TEST_F(PropertiesFixture, ServerInfoFlagsTable)
         state.settings.InterfaceKind = 5;
         state.settings.ServerInfoFlags = flags;
         frmProperties& d = open();
-        EXPECT_EQ(d.chServ[0]->isChecked(), (flags & 1) != 0);
-        EXPECT_EQ(d.chServ[1]->isChecked(), (flags & 2) != 0);
+        EXPECT_EQ(Child<QCheckBox>(d, "chServ0")->isChecked(), (flags & 1) != 0);
+        EXPECT_EQ(Child<QCheckBox>(d, "chServ1")->isChecked(), (flags & 2) != 0);
         state.settings.ServerInfoFlags = -1;
-        d.cmdOK->click();
+        Child<QPushButton>(d, "cmdOK")->click();
         EXPECT_EQ(state.settings.ServerInfoFlags, flags);
         link->fncComm_Close();
     }
@@ -548,8 +549,8 @@ TEST_F(PropertiesFixture, RefusedValueWarnsAndKeepsTheLinkClosed)
     state.settings.InterfaceKind = 3;
     state.settings.TcpRemotePort = reader.serverPort();
     frmProperties& d = open();
-    d.txtTimeout[0]->setText(QStringLiteral("70000"));
-    d.cmdOK->click();
+    Child<QLineEdit>(d, "txtTimeout0")->setText(QStringLiteral("70000"));
+    Child<QPushButton>(d, "cmdOK")->click();
     EXPECT_EQ(warnings, QStringList{"Invalid property value"});
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_EQ(link->wsTCP()->state(), QAbstractSocket::UnconnectedState);
@@ -573,8 +574,8 @@ TEST_F(PropertiesFixture, CancelAfterAWorkingTcpLinkLeavesItClosed)
     view.checkedKind = -1;
 
     frmProperties& d = open();
-    d.optPort[1]->click();
-    d.cmdCancel->click();
+    Child<QRadioButton>(d, "optPort1")->click();
+    Child<QPushButton>(d, "cmdCancel")->click();
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(state.settings.InterfaceKind, 3);
     EXPECT_EQ(state.LinkState, "NG");
@@ -588,8 +589,8 @@ TEST_F(PropertiesFixture, CancelOnRs232RestoresTheSpeedItems)
     state.settings.InterfaceKind = 0;
     state.settings.SerialSettings = QStringLiteral("115200,N,8,1");
     frmProperties& d = open();
-    d.cboSpeed->setCurrentText(QStringLiteral("9600"));
-    d.cmdCancel->click();
+    Child<QComboBox>(d, "cboSpeed")->setCurrentText(QStringLiteral("9600"));
+    Child<QPushButton>(d, "cmdCancel")->click();
     EXPECT_EQ(view.checkedKind, 0);
     EXPECT_TRUE(view.speedEnabled);
     EXPECT_TRUE(view.check115k);
@@ -630,17 +631,17 @@ TEST_F(PropertiesFixture, EnterInANumberBoxMovesToOk)
 {
     frmProperties& d = open();
     d.setResult(-1);
-    QTest::keyClick(d.txtLocalMax[0], Qt::Key_Return);
+    QTest::keyClick(Child<QLineEdit>(d, "txtLocalMax0"), Qt::Key_Return);
     EXPECT_EQ(d.result(), -1);   // not OK itself
     d.show();
     d.activateWindow();
     if (!QTest::qWaitForWindowActive(&d))
         GTEST_SKIP() << "no active window on this platform";
-    d.txtLocalMax[0]->setFocus();
-    d.txtLocalMax[0]->setText(QStringLiteral("0"));
-    QTest::keyClick(d.txtLocalMax[0], Qt::Key_Return);
-    EXPECT_TRUE(d.cmdOK->hasFocus());
-    EXPECT_EQ(d.txtLocalMax[0]->text(), "1");
+    Child<QLineEdit>(d, "txtLocalMax0")->setFocus();
+    Child<QLineEdit>(d, "txtLocalMax0")->setText(QStringLiteral("0"));
+    QTest::keyClick(Child<QLineEdit>(d, "txtLocalMax0"), Qt::Key_Return);
+    EXPECT_TRUE(Child<QPushButton>(d, "cmdOK")->hasFocus());
+    EXPECT_EQ(Child<QLineEdit>(d, "txtLocalMax0")->text(), "1");
     EXPECT_EQ(d.result(), -1);
 }
 
@@ -652,17 +653,17 @@ TEST_F(PropertiesFixture, SearchButtonHandsOverTheTcpAddress)
     bool buttonsOff = false;
     d.showIpSearch = [&](const QString& id) {
         netId = id;
-        buttonsOff = !d.cmdOK->isEnabled() && !d.cmdCancel->isEnabled() && !d.cmdSearch->isEnabled();
+        buttonsOff = !Child<QPushButton>(d, "cmdOK")->isEnabled() && !Child<QPushButton>(d, "cmdCancel")->isEnabled() && !Child<QPushButton>(d, "cmdSearch")->isEnabled();
         // The search window writes its choice back into the dialog.
         d.remoteIp(0)->setText(QStringLiteral("127.0.0.1"));
-        d.txtRemotePort[0]->setText(QStringLiteral("27110"));
+        Child<QLineEdit>(d, "txtRemotePort0")->setText(QStringLiteral("27110"));
     };
-    d.optSock[0]->click();
-    d.cmdSearch->click();
+    Child<QRadioButton>(d, "optSock0")->click();
+    Child<QPushButton>(d, "cmdSearch")->click();
     EXPECT_EQ(netId, "127.0.0.1");
     EXPECT_TRUE(buttonsOff);
-    EXPECT_TRUE(d.optSock[0]->isChecked());
-    EXPECT_TRUE(d.cmdOK->isEnabled() && d.cmdCancel->isEnabled() && d.cmdSearch->isEnabled());
+    EXPECT_TRUE(Child<QRadioButton>(d, "optSock0")->isChecked());
+    EXPECT_TRUE(Child<QPushButton>(d, "cmdOK")->isEnabled() && Child<QPushButton>(d, "cmdCancel")->isEnabled() && Child<QPushButton>(d, "cmdSearch")->isEnabled());
 }
 
 TEST_F(PropertiesFixture, AutoScanIconCallsItsHook)
@@ -675,7 +676,7 @@ TEST_F(PropertiesFixture, AutoScanIconCallsItsHook)
         self.ShowSettings(QStringLiteral("9600,E,8,1"));
         self.setAutoScanPicture(2);
     };
-    d.picComm->click();
+    Child<QToolButton>(d, "picComm")->click();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(d.BuildSettings(), "9600,E,8,1");
     EXPECT_EQ(d.autoScanPicture(), 2);
@@ -725,11 +726,11 @@ TEST_F(PropertiesFixture, SearchAndAutoScanWithNothingBehindThemSaySo)
     state.settings.InterfaceKind = 3;
     frmProperties& d = open();
     d.show();
-    d.optSock[0]->click();
-    d.cmdSearch->click();
+    Child<QRadioButton>(d, "optSock0")->click();
+    Child<QPushButton>(d, "cmdSearch")->click();
     EXPECT_TRUE(QToolTip::text().contains("not available")) << QToolTip::text().toStdString();
-    EXPECT_TRUE(d.cmdOK->isEnabled() && d.cmdSearch->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(d, "cmdOK")->isEnabled() && Child<QPushButton>(d, "cmdSearch")->isEnabled());
     QToolTip::hideText();
-    d.picComm->click();
+    Child<QToolButton>(d, "picComm")->click();
     EXPECT_TRUE(QToolTip::text().contains("Auto scan is not available")) << QToolTip::text().toStdString();
 }

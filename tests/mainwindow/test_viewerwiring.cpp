@@ -77,7 +77,7 @@ struct ViewerWiring : ::testing::Test, FakePorts {
         f.write(SensorPicture());
         f.close();
         area()->fncBitmapLoad2(0, path);
-        BitmapViewer* v = area()->imgBitmap[0];
+        BitmapViewer* v = area()->viewer(0);
         v->setGeometry(0, 0, 640, 512);   // half size: one screen pixel is two picture pixels
         return v;
     }
@@ -145,7 +145,7 @@ TEST_F(ViewerWiring, BitmapAndWindowItemsAreLive)
     EXPECT_EQ(v->pos(), QPoint(0, 0));
     clear->trigger();
     EXPECT_FALSE(v->hasPicture());
-    EXPECT_TRUE(area()->lblBitmap[0]->text().isEmpty());
+    EXPECT_TRUE(Child<QLabel>(*area(), "lblBitmap0")->text().isEmpty());
     // The note boxes write in the receive views' font.
     EXPECT_EQ(Child<QPlainTextEdit>(*w, "txtBitmap0")->font(), Child<QWidget>(*w, "txtRxData")->font());
     // The marking menus are in the bar, hidden, as pop-ups of the viewers.
