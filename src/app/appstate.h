@@ -51,9 +51,9 @@ struct ReplyCaptureState {
 };
 
 // The macro interpreter's view of the window. `MacroRunning` is written by the interpreter and
-// by Stop Macro (the macro host); the file sending's Cancel and a failed capture still clear it
-// to stop a macro that waits on them. ReceivePath appends replies, the window's key handling
-// appends keys.
+// by Stop Macro (the macro host); the file sending's Cancel still clears it to stop a macro that
+// waits on a send. A capture ends the macro that waits on it through that macro's completion.
+// ReceivePath appends replies, the window's key handling appends keys.
 struct MacroState {
     bool MacroRunning = false;
     bool MacroReplyCapture = false;

@@ -391,8 +391,6 @@ void SerialCapture::receiverFinished()
     }
     if (!complete) {
         m_host.showCaptureStatus(capture::OutcomeText(m_outcome));
-        // A macro waiting for this picture is stopped rather than run on without it.
-        m_state.MacroRunning = false;
     }
     m_blocks.reset();
     m_packets.reset();

@@ -191,12 +191,12 @@ bool CaptureFeature::captureForMacro(MacroHost::Completion done)
     *once = connect(m_capture, &SerialCapture::finished, this,
                     [once, done = std::move(done)](capture::Outcome o, const QString& text) {
                         QObject::disconnect(*once);
+                        // A macro waiting for this picture is stopped rather than run on
+                        // without it, whichever link failed to bring it.
                         if (o == capture::Outcome::Complete)
                             done(MacroOutcome::done());
-                        else if (o == capture::Outcome::Cancelled)
-                            done({MacroOutcome::Cancelled, text});
                         else
-                            done(MacroOutcome::failed(text));
+                            done({MacroOutcome::Cancelled, text});
                     });
     return true;
 }

@@ -224,7 +224,7 @@ TEST_F(Fixture, AnOverrunDuringTheTransferAsksForTheBlockAgain)
     EXPECT_EQ(state.ImageBytes[1], file);
 }
 
-TEST_F(Fixture, AFailedCaptureStopsARunningMacro)
+TEST_F(Fixture, AFailedMacroCaptureLeavesTheViewersAndTheRunToItsCompletion)
 {
     state.MacroRunning = true;
     startRs(QStringLiteral("9600,N,8,1"));
@@ -232,7 +232,8 @@ TEST_F(Fixture, AFailedCaptureStopsARunningMacro)
     host.rs.injectReceived(QByteArray(2, capture::kCan));
     ASSERT_TRUE(waitDone());
     EXPECT_EQ(outcomes, QList<Outcome>{Outcome::ReaderCancelled});
-    EXPECT_FALSE(state.MacroRunning);
+    // The macro is ended by whoever waits on the outcome, not behind its back.
+    EXPECT_TRUE(state.MacroRunning);
     // A macro capture leaves the viewers as they were until the picture is in.
     EXPECT_TRUE(host.cleared.isEmpty());
 }

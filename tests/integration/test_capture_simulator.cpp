@@ -380,6 +380,19 @@ TEST_F(AgainstSx, ReceivesByteExactFromAStandardXmodemSender)
     }
 }
 
+TEST_F(AgainstSimulator, AMacroWhoseGetBmpFailsIsStoppedThere)
+{
+    ASSERT_NO_FATAL_FAILURE(open(0));
+    sim.setCameraFault(simcamera::Fault::Cancel);
+    auto* macro = w->findChild<WindowMacroHost*>();
+    ASSERT_NE(macro, nullptr);
+    ASSERT_TRUE(macro->RunMacroText("GETBMP\r\nSEND \"after\\r\"\r\n"));
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(outcomes, QList<Outcome>{Outcome::ReaderCancelled});
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !state.MacroRunning; }, 5000));
+    EXPECT_FALSE(commands().contains("after")) << "the run stopped at the failed picture";
+}
+
 TEST_F(AgainstSimulator, MacroGetBmpWaitsForThePictureThenSavesIt)
 {
     ASSERT_NO_FATAL_FAILURE(open(0));
