@@ -85,8 +85,9 @@ TEST(ImageBar, LinkKindDecidesWhetherMultiIsOffered)
         Child<ImageOptionGroup>(bar, "fraOutputMode")->choose(1);
         bar.applyLinkKind(c.kind, c.family);
         EXPECT_EQ(Child<ImageOptionGroup>(bar, "fraOutputMode")->optionEnabled(1), c.multiEnabled) << c.kind;
-        if (!c.multiEnabled)
+        if (!c.multiEnabled) {
             EXPECT_FALSE(bar.multi()) << "Single is forced on kind " << c.kind;
+        }
     }
 }
 

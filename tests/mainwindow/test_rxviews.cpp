@@ -156,8 +156,9 @@ TEST(RxViews, WhileDataStreamsOnlyTheViewOnScreenIsDrawn)
     h.views.showBoth(chunks.first());   // after a quiet spell: both views
     const QString hiddenBefore = h.views.rtfRxData->toPlainText();
     const qint64 longestPause = Stream(h.views, chunks.mid(1));
-    if (longestPause < RxViews::kQuietMs)
+    if (longestPause < RxViews::kQuietMs) {
         EXPECT_EQ(h.views.rtfRxData->toPlainText(), hiddenBefore);
+    }
     // The view on screen keeps up while the stream runs.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return h.views.txtRxData->toPlainText() == eager.host.views.txtRxData->toPlainText();

@@ -338,10 +338,12 @@ TEST_F(SettingsWindow, ModelFamilyTable)
         EXPECT_EQ(c<QLineEdit>("txtSwingGain3")->text(), r.gain) << r.family;
         EXPECT_EQ(c<QComboBox>("cboIllumination")->count(), r.lights) << r.family;
         EXPECT_EQ(c<QComboBox>("cboIllumination")->isEnabled(), r.lightsEnabled) << r.family;
-        if (r.shutters)
+        if (r.shutters) {
             EXPECT_EQ(c<QComboBox>("cboShutter")->currentIndex(), 2);
-        if (r.lights)
+        }
+        if (r.lights) {
             EXPECT_EQ(c<QComboBox>("cboIllumination")->currentIndex(), 1);
+        }
     }
 
     // Family 4 leaves the camera items as the last family built them, and the single
