@@ -35,8 +35,8 @@
 namespace {
 
 constexpr int kPictureBytes = 1 << 20;
-constexpr double kLineBytesPerSecond = 11520.0;   // 115200 bit/s, 10 bits per byte
-constexpr double kFullPictureBytes = 1.3e6;       // a 1/1 picture of the largest sensor
+constexpr double kLineBytesPerSecond = 11520.0; // 115200 bit/s, 10 bits per byte
+constexpr double kFullPictureBytes = 1.3e6;     // a 1/1 picture of the largest sensor
 
 std::vector<double> g_rx, g_capture;
 
@@ -245,8 +245,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (QStandardPaths::findExecutable("sx").isEmpty() || QStandardPaths::findExecutable("rx").isEmpty()
-        || QStandardPaths::findExecutable("socat").isEmpty()) {
+    if (QStandardPaths::findExecutable("sx").isEmpty() || QStandardPaths::findExecutable("rx").isEmpty() ||
+        QStandardPaths::findExecutable("socat").isEmpty()) {
         std::fprintf(stderr, "bench_capture needs lrzsz (sx, rx) and socat: run scripts/setup\n");
         return 1;
     }
@@ -261,7 +261,8 @@ int main(int argc, char** argv)
         const double exchange = ours / blocks;
         const double fullBlocks = kFullPictureBytes / 128.0;
         const double line = fullBlocks * 133 / kLineBytesPerSecond;
-        std::printf("\n1 MiB over a pty pair, median: rx %.3f s, Veltrim %.3f s, Veltrim/rx %.2f\n", rx, ours, ours / rx);
+        std::printf("\n1 MiB over a pty pair, median: rx %.3f s, Veltrim %.3f s, Veltrim/rx %.2f\n", rx, ours,
+                    ours / rx);
         std::printf("per block: %.1f us exchange over the pty\n", exchange * 1e6);
         std::printf("1.3 MB picture at 115200 bit/s: physical limit %.1f s (11,520 B/s); block framing and ACKs "
                     "make it %.1f s on the line; estimated capture %.1f s (%.1f%% of the physical limit's rate)\n",

@@ -101,7 +101,7 @@ void BM_HistogramRefreshWhileScrolling(benchmark::State& s)
     frmHistgram hist(*rig.area);
     hist.resize(1200, 900);
     hist.show();
-    QApplication::processEvents();   // exposed, so that repaints really paint
+    QApplication::processEvents(); // exposed, so that repaints really paint
     hist.TakeInViewer(0);
     hist.findChild<QRadioButton*>(QStringLiteral("optAperture3"))->setChecked(true);
     hist.findChild<QLineEdit*>(QStringLiteral("txtHistItem0"))->setText(QStringLiteral("40"));
@@ -128,7 +128,7 @@ void BM_AreaHistogramWhileScrolling(benchmark::State& s)
     frmHistgram hist(*rig.area);
     hist.resize(1200, 900);
     hist.show();
-    QApplication::processEvents();   // exposed, so that repaints really paint
+    QApplication::processEvents(); // exposed, so that repaints really paint
     hist.TakeInViewer(0);
     hist.ClickCommandMenu(QStringLiteral("SRP_Histgram"));
     PaintCounter chart(hist.findChild<HistogramChart*>(QStringLiteral("chScanXProfile")));

@@ -66,9 +66,9 @@ int main(int argc, char** argv)
     auto* command = new QLineEdit(&window);
     layout->addWidget(area, 1);
     layout->addWidget(command);
-    auto* marks = new ImageMarking(*area, {[command] { return command->text(); },
-                                           [command](const QString& t) { command->setText(t); }, [] {}},
-                                   QStringLiteral("Veltrim"), &window);
+    auto* marks = new ImageMarking(
+        *area, {[command] { return command->text(); }, [command](const QString& t) { command->setText(t); }, [] {}},
+        QStringLiteral("Veltrim"), &window);
     window.show();
     QApplication::processEvents();
     area->CurrentSizeOption = [] { return 0; };

@@ -48,8 +48,18 @@ struct StallMeter {
             last = now;
         });
     }
-    void start() { clock.start(); last = 0; worst = 0; timer.start(); }
-    qint64 stop() { timer.stop(); return worst; }
+    void start()
+    {
+        clock.start();
+        last = 0;
+        worst = 0;
+        timer.start();
+    }
+    qint64 stop()
+    {
+        timer.stop();
+        return worst;
+    }
 };
 
 bool RunReaders(NetReaders& readers, int limitMs)
@@ -87,7 +97,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir ports, work;
     qputenv("VELTRIM_PORTS_DIR", ports.path().toUtf8());
-    const qint64 streamBytes = simcamera::NetStream(NetReaders::Picture(0, 1, size), NetReaders::ResultText(0, 1)).size();
+    const qint64 streamBytes =
+        simcamera::NetStream(NetReaders::Picture(0, 1, size), NetReaders::ResultText(0, 1)).size();
     const qint64 totalBytes = streamBytes * readersN * pictures;
 
     // --- the raw sink: reads every stream, answers FIN at each picture's end, keeps nothing
@@ -104,7 +115,10 @@ int main(int argc, char** argv)
                     for (qint64 k = before; k < *count / streamBytes; ++k)
                         s->write("\rFIN\r");
                 });
-                QObject::connect(s, &QTcpSocket::disconnected, s, [s, count] { delete count; s->deleteLater(); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, [s, count] {
+                    delete count;
+                    s->deleteLater();
+                });
             }
         });
         NetReaders::Config c;
@@ -191,8 +205,9 @@ int main(int argc, char** argv)
                 totalBytes / 1e6 / sinkSeconds);
     std::printf("  window   : %7.2f s  %8.1f pictures/s  %7.1f MB/s  (%.0f%% of the sink)\n", windowSeconds,
                 n / windowSeconds, totalBytes / 1e6 / windowSeconds, 100.0 * sinkSeconds / windowSeconds);
-    std::printf("  longest event-loop stall %lld ms; pictures %s (%zu distinct saved of %zu sent, %d missing, %d .TXT)\n",
-                imageStall, picturesOk ? "OK" : "WRONG", saved.size(), sent.size(), missing, texts);
+    std::printf(
+        "  longest event-loop stall %lld ms; pictures %s (%zu distinct saved of %zu sent, %d missing, %d .TXT)\n",
+        imageStall, picturesOk ? "OK" : "WRONG", saved.size(), sent.size(), missing, texts);
     std::printf("barcode server: %d readers x %d lines in %.2f s (%.0f lines/s)\n", readersN, lines, barcodeSeconds,
                 readersN * lines / barcodeSeconds);
     std::printf("  ACKs %d of %d, lines logged %d, longest event-loop stall %lld ms\n", barcodes.acksReceived(),

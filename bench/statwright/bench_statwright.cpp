@@ -46,8 +46,7 @@ std::string repeatLines(std::initializer_list<const char*> lines)
 
 KeyLists sampleKeys()
 {
-    return {parseKeyList(sample::kSettingKeys, kMaxSettingKeys),
-            parseKeyList(sample::kTableKeys, kMaxTableKeys)};
+    return {parseKeyList(sample::kSettingKeys, kMaxSettingKeys), parseKeyList(sample::kTableKeys, kMaxTableKeys)};
 }
 
 void convertBench(benchmark::State& state, const std::string& raw, const KeyLists& keys)
@@ -63,17 +62,11 @@ void convertBench(benchmark::State& state, const std::string& raw, const KeyList
     state.counters["command_chars"] = static_cast<double>(out);
 }
 
-void BM_RealisticFullSizeDump(benchmark::State& state)
-{
-    convertBench(state, realisticDump(), sampleKeys());
-}
+void BM_RealisticFullSizeDump(benchmark::State& state) { convertBench(state, realisticDump(), sampleKeys()); }
 BENCHMARK(BM_RealisticFullSizeDump)->Unit(benchmark::kMillisecond);
 
 // About 8,000 lines whose partner item never comes.
-void BM_PathologicalPairWithoutPartner(benchmark::State& state)
-{
-    convertBench(state, repeatLines({"LIGHT=1"}), {});
-}
+void BM_PathologicalPairWithoutPartner(benchmark::State& state) { convertBench(state, repeatLines({"LIGHT=1"}), {}); }
 BENCHMARK(BM_PathologicalPairWithoutPartner)->Unit(benchmark::kMillisecond);
 
 // Every translator that searches the rest of the text, none finding what it
@@ -81,10 +74,9 @@ BENCHMARK(BM_PathologicalPairWithoutPartner)->Unit(benchmark::kMillisecond);
 void BM_PathologicalEverySearchFails(benchmark::State& state)
 {
     convertBench(state,
-                 repeatLines({"LIGHT=1", "GOOUT=1", "AGC=1", "SWA=1", "PREFIX=1", "E128GS=1",
-                              "viHead=1", "IP address", "Default gateway", "Send Barcode",
-                              "Send Image", "FILTER33[i][j]=n", "IPFUNC=1", "DATA(HEX): 41",
-                              "MAXIMG=1", "buz=1"}),
+                 repeatLines({"LIGHT=1", "GOOUT=1", "AGC=1", "SWA=1", "PREFIX=1", "E128GS=1", "viHead=1", "IP address",
+                              "Default gateway", "Send Barcode", "Send Image", "FILTER33[i][j]=n", "IPFUNC=1",
+                              "DATA(HEX): 41", "MAXIMG=1", "buz=1"}),
                  {});
 }
 BENCHMARK(BM_PathologicalEverySearchFails)->Unit(benchmark::kMillisecond);
@@ -140,6 +132,6 @@ void BM_WholeProcessRun(benchmark::State& state)
 }
 BENCHMARK(BM_WholeProcessRun)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -42,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 enum class Content { Ascii, ControlDense, ShiftJis };
 
 constexpr qsizetype kFloodBytes = 4 * 1024 * 1024;
-constexpr int kSerialBytesPerSecond = 11520;   // 115200 bit/s at 10 bits per byte
+constexpr int kSerialBytesPerSecond = 11520; // 115200 bit/s at 10 bits per byte
 constexpr int kPacedSeconds = 2;
 constexpr int kPeerChunk = 4096;
 constexpr int kStallTickMs = 5;
@@ -69,9 +69,25 @@ QByteArray Unit(Content c)
     case Content::ControlDense:
         // GS1-style records with framing and separators: about every third byte is a control.
         for (int i = 0; i < 32; ++i) {
-            unit += QByteArrayLiteral("\x02" "01" "\x1d" "4912" "\x1e" "10" "\x1d" "AB");
+            unit += QByteArrayLiteral("\x02"
+                                      "01"
+                                      "\x1d"
+                                      "4912"
+                                      "\x1e"
+                                      "10"
+                                      "\x1d"
+                                      "AB");
             unit += QByteArray::number(i);
-            unit += QByteArrayLiteral("\x04" "\x00" "\x1b" "1" "\x7f" "\x09" "Z" "\x03" "\n" "\r");
+            unit += QByteArrayLiteral("\x04"
+                                      "\x00"
+                                      "\x1b"
+                                      "1"
+                                      "\x7f"
+                                      "\x09"
+                                      "Z"
+                                      "\x03"
+                                      "\n"
+                                      "\r");
         }
         break;
     case Content::ShiftJis: {
@@ -190,7 +206,9 @@ private:
     bool sendAll(int c, const QByteArray& bytes)
     {
         for (qsizetype at = 0; at < bytes.size() && !m_stop;) {
-            const ssize_t w = ::send(c, bytes.constData() + at, static_cast<size_t>(std::min<qsizetype>(kPeerChunk, bytes.size() - at)), MSG_NOSIGNAL);
+            const ssize_t w =
+                ::send(c, bytes.constData() + at,
+                       static_cast<size_t>(std::min<qsizetype>(kPeerChunk, bytes.size() - at)), MSG_NOSIGNAL);
             if (w <= 0)
                 return false;
             at += w;
@@ -277,7 +295,7 @@ using SerialStream::CpuSeconds;
 
 struct WindowRun {
     bool ok = false;
-    double seconds = 0;        // first byte sent to last byte shown in the visible view
+    double seconds = 0; // first byte sent to last byte shown in the visible view
     double maxStallMs = 0;
     int stallsOver100 = 0;
     double processCpuSeconds = 0;
@@ -285,12 +303,12 @@ struct WindowRun {
     qint64 bytes = 0;
     int finalPlainChars = 0;
     int finalControlChars = 0;
-    bool hiddenCaughtUp = false;   // the hidden view held the end too once the line went quiet
+    bool hiddenCaughtUp = false; // the hidden view held the end too once the line went quiet
 };
 
 struct WindowOptions {
-    int bytesPerSecond = 0;   // 0 floods
-    int floodSeconds = 0;     // flood for this long instead of sending the data once
+    int bytesPerSecond = 0; // 0 floods
+    int floodSeconds = 0;   // flood for this long instead of sending the data once
     int tickMs = kStallTickMs;
 };
 
@@ -317,7 +335,7 @@ WindowRun RunWindow(Content content, const QByteArray& data, const WindowOptions
     w.show();
     if (!PumpUntil([&] { return peer.accepted() && state.TcpConnected; }, 5000))
         return r;
-    PumpUntil([] { return false; }, 100);   // let the first show and layout settle
+    PumpUntil([] { return false; }, 100); // let the first show and layout settle
 
     RxViews& views = w.views();
     QEventLoop loop;
@@ -410,7 +428,7 @@ private:
 struct PtyRun {
     bool ok = false;
     double seconds = 0;
-    double cpuSeconds = 0;        // the process without the writer thread
+    double cpuSeconds = 0; // the process without the writer thread
     double guiThreadCpuSeconds = 0;
     double maxStallMs = 0;
     double maxLatencyMs = 0;
@@ -444,7 +462,7 @@ PtyRun RunWindowPty(bool controlShown, int seconds)
     RxViews& views = w.views();
     if (controlShown)
         views.SubShowControlCode();
-    PumpUntil([] { return false; }, 200);   // let the first show and layout settle
+    PumpUntil([] { return false; }, 200); // let the first show and layout settle
 
     QTextEdit* shownRich = views.rtfRxData;
     QPlainTextEdit* shownPlain = views.txtRxData;
@@ -487,9 +505,9 @@ PtyRun RunWindowPty(bool controlShown, int seconds)
     r.lines = writer.lineCount();
     shownViewport->removeEventFilter(&latency);
     // The other view, brought up to date, ends the same way.
-    r.viewsAgree = PumpUntil([&] {
-        return EndsWithMarker(views.txtRxData->document()) && EndsWithMarker(views.rtfRxData->document());
-    }, 3000);
+    r.viewsAgree = PumpUntil(
+        [&] { return EndsWithMarker(views.txtRxData->document()) && EndsWithMarker(views.rtfRxData->document()); },
+        3000);
     return r;
 }
 
@@ -578,7 +596,8 @@ void BM_WindowFlood(benchmark::State& st, Content content)
     const double rate = bytes / secs;
     st.counters["bytes"] = static_cast<double>(data.size());
     st.counters["rx_Bps"] = rate;
-    st.counters["vs_baseline"] = g_baselineBytesPerSecond.count(content) ? rate / g_baselineBytesPerSecond[content] : 0.0;
+    st.counters["vs_baseline"] =
+        g_baselineBytesPerSecond.count(content) ? rate / g_baselineBytesPerSecond[content] : 0.0;
     st.counters["stall_max_ms"] = maxStall;
     st.counters["stalls_gt_100ms"] = over100;
     st.counters["process_cpu_pct"] = 100.0 * cpu / secs;
@@ -594,8 +613,8 @@ void BM_WindowLongFlood(benchmark::State& st, Content content)
 {
     const QByteArray body = Payload(content, 256 * 1024).chopped(kEndMarkerBytes.size());
     const int seconds = qEnvironmentVariableIsSet("VELTRIM_BENCH_FLOOD_SECONDS")
-        ? std::max(1, qEnvironmentVariableIntValue("VELTRIM_BENCH_FLOOD_SECONDS"))
-        : kLongFloodSeconds;
+                            ? std::max(1, qEnvironmentVariableIntValue("VELTRIM_BENCH_FLOOD_SECONDS"))
+                            : kLongFloodSeconds;
     WindowOptions o;
     o.floodSeconds = seconds;
     o.tickMs = kLongFloodTickMs;
@@ -714,24 +733,40 @@ void Register()
         {"Ascii", Content::Ascii}, {"ControlDense", Content::ControlDense}, {"ShiftJis", Content::ShiftJis}};
     for (const auto& [name, c] : kinds) {
         benchmark::RegisterBenchmark((std::string("Baseline/") + name).c_str(), BM_Baseline, c)
-            ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("WindowFlood/") + name).c_str(), BM_WindowFlood, c)
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     }
     for (const auto& [name, c] : kinds)
         benchmark::RegisterBenchmark((std::string("ViewsAppend/") + name).c_str(), BM_ViewsAppend, c)
-            ->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond)
-            ->Arg(128)->Arg(4096)->Arg(16384);
+            ->UseManualTime()
+            ->Iterations(50)
+            ->Unit(benchmark::kMicrosecond)
+            ->Arg(128)
+            ->Arg(4096)
+            ->Arg(16384);
     for (const auto& [name, c] : kinds)
         benchmark::RegisterBenchmark((std::string("Window115200/") + name).c_str(), BM_WindowSerialRate, c)
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Pty115200/PlainShown", BM_PtyStream, false)
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Pty115200/ControlShown", BM_PtyStream, true)
-        ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     for (const auto& [name, c] : kinds)
         benchmark::RegisterBenchmark((std::string("WindowFlood60s/") + name).c_str(), BM_WindowLongFlood, c)
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

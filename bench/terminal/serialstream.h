@@ -26,7 +26,7 @@ namespace SerialStream {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLineBytes = 64;
-constexpr int kBytesPerSecond = 11520;   // 115200 bit/s at 10 bits per byte
+constexpr int kBytesPerSecond = 11520; // 115200 bit/s at 10 bits per byte
 constexpr int kSliceMs = 10;
 constexpr int kSeqDigits = 7;
 
@@ -59,8 +59,8 @@ inline double CpuSeconds(int who)
 {
     rusage u{};
     ::getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // A pseudo-terminal in raw mode; the slave stays open here too, so the line never hangs up

@@ -73,7 +73,7 @@ protected:
             std::vector<char> buf(1 << 16);
             qint64 got = 0;
             while (fd >= 0 && got < m_expect && !m_stop) {
-                pollfd p {fd, POLLIN, 0};
+                pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, 100) <= 0)
                     continue;
                 const ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -97,9 +97,9 @@ protected:
 private:
     qint64 m_expect;
     std::thread m_thread;
-    std::atomic<bool> m_stop {false};
-    std::atomic<bool> m_done {false};
-    std::atomic<qint64> m_got {0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<qint64> m_got{0};
     Clock::time_point m_end;
 };
 
@@ -109,7 +109,7 @@ public:
     explicit Sink(qint64 expect) : Drain(expect)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a {};
+        sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -142,7 +142,7 @@ public:
     {
         int slave = -1;
         ::openpty(&m_master, &slave, nullptr, nullptr, nullptr);
-        termios tio {};
+        termios tio{};
         ::tcgetattr(slave, &tio);
         ::cfmakeraw(&tio);
         ::tcsetattr(slave, TCSANOW, &tio);
@@ -182,10 +182,11 @@ template <typename SinkT>
 double WindowSend(AppState& state, SinkT& sink, const QString& path, bool text, qint64 bytes)
 {
     frmTerm w(state);
-    if (!EventPump::waitUntil([&] { return state.IsLinkUp() && (state.settings.InterfaceKind != 3 || state.TcpConnected); }, 3000))
+    if (!EventPump::waitUntil(
+            [&] { return state.IsLinkUp() && (state.settings.InterfaceKind != 3 || state.TcpConnected); }, 3000))
         return -1;
     w.transmitRow().ApplyHeaderPreset(0);
-    w.transmitRow().ApplyTerminatorPreset(4);   // [CR]
+    w.transmitRow().ApplyTerminatorPreset(4); // [CR]
     // "Tx Delay (1ms)" would add a millisecond per write: the tools we compare with have none.
     if (auto* delay = w.findChild<QCheckBox*>(QStringLiteral("chkDelay")))
         delay->setChecked(false);
@@ -240,8 +241,9 @@ void BinaryOverTcp(benchmark::State& st)
         state.settings.TcpRemotePort = a.port();
         ours = WindowSend(state, a, path, false, kTcpBytes);
         Sink b(kTcpBytes);
-        socat = ToolSend("socat", {"-u", "FILE:" + path, QStringLiteral("TCP:127.0.0.1:%1").arg(b.port())},
-                         [&] { return b.done(); }, [&] { return b.end(); });
+        socat = ToolSend(
+            "socat", {"-u", "FILE:" + path, QStringLiteral("TCP:127.0.0.1:%1").arg(b.port())}, [&] { return b.done(); },
+            [&] { return b.end(); });
         st.SetIterationTime(ours);
     }
     st.counters["veltrim_MiBps"] = kTcpBytes / ours / 1048576.0;
@@ -273,8 +275,8 @@ void BinaryOverPty(benchmark::State& st)
         {
             PtySink b(kPtyBytes);
             b.start();
-            cat = ToolSend("sh", {"-c", "cat \"$0\" > \"$1\"", path, b.path()}, [&] { return b.done(); },
-                           [&] { return b.end(); });
+            cat = ToolSend(
+                "sh", {"-c", "cat \"$0\" > \"$1\"", path, b.path()}, [&] { return b.done(); }, [&] { return b.end(); });
         }
         st.SetIterationTime(ours);
     }
@@ -305,7 +307,7 @@ void TextOverTcpAgainstPacingFloor(benchmark::State& st)
             if (s.kind == filesend::Step::Kind::Pause)
                 pauseMs += s.ms;
     }
-    const qint64 framed = text.size() - text.count('\n');   // CR LF in the file, CR on the link
+    const qint64 framed = text.size() - text.count('\n'); // CR LF in the file, CR on the link
     double ours = 0;
     for (auto _ : st) {
         Sink a(framed);
@@ -333,7 +335,7 @@ void CancelLatency(benchmark::State& st)
     const QString path = files.write("long.s", text);
     double worst = 0;
     for (auto _ : st) {
-        Sink a(1LL << 40);   // never satisfied: the send is cancelled
+        Sink a(1LL << 40); // never satisfied: the send is cancelled
         AppState state;
         state.settings.JapaneseSystem = 0;
         state.settings.InterfaceKind = 3;

@@ -31,22 +31,22 @@ struct LinkFlags {
     QString LinkState = QStringLiteral("NG");
     bool IsLinkUp() const { return LinkState != QLatin1String("NG"); }
 
-    bool TcpConnected = false;       // LinkControl (the socket's connect, an open, a close)
-    bool TcpSendDone = false;        // LinkControl (the socket's bytesWritten, an open, a close)
+    bool TcpConnected = false; // LinkControl (the socket's connect, an open, a close)
+    bool TcpSendDone = false;  // LinkControl (the socket's bytesWritten, an open, a close)
 
     // Framing bytes around every command written framed. Written by the transmit row.
     QByteArray HeaderText = QByteArray("\r");
     QByteArray TerminatorText = QByteArray("\r");
 
-    qint64 LastSendTime = 0;         // FrameCommand, for every framed command
-    qint64 LastReceiveTime = 0;      // ReceivePath
+    qint64 LastSendTime = 0;    // FrameCommand, for every framed command
+    qint64 LastReceiveTime = 0; // ReceivePath
 };
 
 // Replies collected instead of shown. `ReplyCapture` is written by whoever starts a collection
 // (the configuration save, the macro host's NSEND, later the setup test and reader search);
 // ReceivePath and the barcode server append to `CapturedReplies`.
 struct ReplyCaptureState {
-    int ReplyCapture = 0;            // 1 capture replies; 2 and 3 also fill the network reader list
+    int ReplyCapture = 0; // 1 capture replies; 2 and 3 also fill the network reader list
     QString CapturedReplies;
 };
 
@@ -59,7 +59,7 @@ struct MacroState {
     bool MacroReplyCapture = false;
     QString MacroReplies;
     QString MacroKeys;
-    int MacroTimeout = 3;            // milliseconds; TIMEOUT sets seconds x 1000
+    int MacroTimeout = 3; // milliseconds; TIMEOUT sets seconds x 1000
     // Characters dropped from the front of MacroReplies since the capture began, so a CASE
     // that has read part of it knows where it stands.
     qsizetype MacroRepliesDropped = 0;
@@ -96,7 +96,7 @@ struct PictureStores {
     int32_t ImageWidth = 0;
     int32_t ImageHeight = 0;
     int32_t ImageBits = 0;
-    int32_t MultiCounter = 0;        // the image counter
+    int32_t MultiCounter = 0; // the image counter
 
     // Received chunks, unchanged, while the hex tool is visible. ReceivePath appends, the hex
     // tool takes them.
@@ -122,5 +122,5 @@ struct TransferControl {
 // One instance lives as long as the application and is handed to every window by reference,
 // so each test can build a fresh one.
 struct AppState : LinkFlags, ReplyCaptureState, MacroState, PictureStores, TransferControl {
-    ProgramSettings settings;        // Startup, the properties dialog, the About box
+    ProgramSettings settings; // Startup, the properties dialog, the About box
 };

@@ -18,7 +18,7 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString* error
 {
     // Renaming over a device, pipe or socket would remove the node itself (for root even
     // /dev/null); only regular files are replaced.
-    const QFileInfo target(path);   // follows links
+    const QFileInfo target(path); // follows links
     if (target.exists() && !target.isFile()) {
         if (error)
             *error = target.isDir() ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
@@ -124,8 +124,10 @@ void SortByHexField(QStringList& lines, int first, int last)
         int i = first;
         int j = last;
         while (i <= j) {
-            while (HexField(lines[i]) < pivot) ++i;
-            while (HexField(lines[j]) > pivot) --j;
+            while (HexField(lines[i]) < pivot)
+                ++i;
+            while (HexField(lines[j]) > pivot)
+                --j;
             if (i <= j) {
                 lines.swapItemsAt(i, j);
                 ++i;

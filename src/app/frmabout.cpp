@@ -23,29 +23,27 @@ QPixmap ModelPicture(const QString& caption, const QColor& tint)
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(tint);
     p.setPen(QPen(Qt::darkGray, 1));
-    p.drawRoundedRect(QRectF(10, 4, 52, 34), 6, 6);   // reader body
+    p.drawRoundedRect(QRectF(10, 4, 52, 34), 6, 6); // reader body
     p.setBrush(Qt::black);
-    p.drawEllipse(QPointF(36, 21), 8, 8);              // lens
+    p.drawEllipse(QPointF(36, 21), 8, 8); // lens
     p.setPen(Qt::black);
     p.drawText(QRect(0, 40, 72, 16), Qt::AlignCenter, caption);
     return pm;
 }
 
-const char* const kModelCaptions[10] = {"7720", "7721", "7722", "77", "77-S", "77-W",
-                                        "774", "7741", "7742", "9400"};
+const char* const kModelCaptions[10] = {"7720", "7721", "7722", "77", "77-S", "77-W", "774", "7741", "7742", "9400"};
 
 } // namespace
 
-frmAbout::frmAbout(ProgramSettings& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings)
+frmAbout::frmAbout(ProgramSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Veltrim"));
 
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("<b>Veltrim</b> %1<br>Workbench for 2D barcode imagers")
-                                 .arg(QStringLiteral(VELTRIM_VERSION)),
-                             this);
+    auto* title = new QLabel(
+        QStringLiteral("<b>Veltrim</b> %1<br>Workbench for 2D barcode imagers").arg(QStringLiteral(VELTRIM_VERSION)),
+        this);
     title->setObjectName(QStringLiteral("lblTitle"));
     layout->addWidget(title);
 
@@ -110,9 +108,12 @@ void frmAbout::ApplyPassword(const QString& password, ProgramSettings& s)
 
 int frmAbout::ModelFamilyForPicture(int index)
 {
-    if (index >= 0 && index <= 2) return 1;
-    if (index >= 3 && index <= 5) return 2;
-    if (index >= 6 && index <= 8) return 3;
+    if (index >= 0 && index <= 2)
+        return 1;
+    if (index >= 3 && index <= 5)
+        return 2;
+    if (index >= 6 && index <= 8)
+        return 3;
     return 0;
 }
 
@@ -135,9 +136,8 @@ void frmAbout::clickSystemInfo()
     // technician is asked for.
     QMessageBox::information(this, QStringLiteral("System Info."),
                              QStringLiteral("%1\nKernel %2 %3\nCPU %4\nQt %5")
-                                 .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(),
-                                      QSysInfo::kernelVersion(), QSysInfo::currentCpuArchitecture(),
-                                      QString::fromLatin1(qVersion())));
+                                 .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion(),
+                                      QSysInfo::currentCpuArchitecture(), QString::fromLatin1(qVersion())));
 }
 
 bool frmAbout::revealPassword(QKeyEvent* e)

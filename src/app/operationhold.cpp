@@ -2,15 +2,9 @@
 
 #include "app/appstate.h"
 
-OperationHold::OperationHold(TransferControl& control) : m_control(&control)
-{
-    ++m_control->OperationDepth;
-}
+OperationHold::OperationHold(TransferControl& control) : m_control(&control) { ++m_control->OperationDepth; }
 
-OperationHold::OperationHold(OperationHold&& other) noexcept : m_control(other.m_control)
-{
-    other.m_control = nullptr;
-}
+OperationHold::OperationHold(OperationHold&& other) noexcept : m_control(other.m_control) { other.m_control = nullptr; }
 
 OperationHold::~OperationHold() { release(); }
 

@@ -21,9 +21,6 @@ QString defaultSettingsFile()
     return inProgramFolder(base + QStringLiteral(".ini"));
 }
 
-QString inProgramFolder(const QString& name)
-{
-    return QDir(programFolder()).filePath(name);
-}
+QString inProgramFolder(const QString& name) { return QDir(programFolder()).filePath(name); }
 
 } // namespace ProgramPaths

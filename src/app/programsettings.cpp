@@ -45,19 +45,27 @@ bool SetNonNegative(const QString& value, int32_t& target)
 int32_t ModelFromText(const QString& value)
 {
     const double n = LeadingNumber(value);
-    if (n == 9400) return 4;
-    if (n == 77) return 2;
-    if (n == 7720 || n == 7721 || n == 7722) return 1;
-    if (n == 774 || n == 7741 || n == 7742) return 3;
+    if (n == 9400)
+        return 4;
+    if (n == 77)
+        return 2;
+    if (n == 7720 || n == 7721 || n == 7722)
+        return 1;
+    if (n == 774 || n == 7741 || n == 7742)
+        return 3;
     return 0;
 }
 
 int32_t FlowFromText(const QString& value)
 {
-    if (value == QLatin1String("RTSXonXoff")) return 3;
-    if (value == QLatin1String("XonXoff")) return 1;
-    if (value == QLatin1String("RTS")) return 2;
-    if (value == QLatin1String("None")) return 0;
+    if (value == QLatin1String("RTSXonXoff"))
+        return 3;
+    if (value == QLatin1String("XonXoff"))
+        return 1;
+    if (value == QLatin1String("RTS"))
+        return 2;
+    if (value == QLatin1String("None"))
+        return 0;
     const double n = std::nearbyint(LeadingNumber(value)); // default rounding mode: half to even
     if (n < 0 || n >= 4)
         return 0;
@@ -130,32 +138,46 @@ void ApplySettingsLine(const QByteArray& rawLine, ProgramSettings& s)
     }
 
     int32_t n;
-    if (key == QLatin1String("CONNECT")) SetNonNegative(value, s.SaveConfigOnConnect);
-    else if (key == QLatin1String("TransSet")) s.ConverterName = value;
-    else if (key == QLatin1String("fenwright")) SetNonNegative(value, s.FenwrightMode);
-    else if (key == QLatin1String("develop")) SetNonNegative(value, s.DevelopMode);
-    else if (key == QLatin1String("quoddlex")) SetNonNegative(value, s.QuoddlexMode);
-    else if (key == QLatin1String("MODEL")) s.ModelFamily = ModelFromText(value);
+    if (key == QLatin1String("CONNECT"))
+        SetNonNegative(value, s.SaveConfigOnConnect);
+    else if (key == QLatin1String("TransSet"))
+        s.ConverterName = value;
+    else if (key == QLatin1String("fenwright"))
+        SetNonNegative(value, s.FenwrightMode);
+    else if (key == QLatin1String("develop"))
+        SetNonNegative(value, s.DevelopMode);
+    else if (key == QLatin1String("quoddlex"))
+        SetNonNegative(value, s.QuoddlexMode);
+    else if (key == QLatin1String("MODEL"))
+        s.ModelFamily = ModelFromText(value);
     else if (key == QLatin1String("Interface")) {
         if (SettingsWholeNumber(value, n) && (n == 0 || n == 1 || n == 3 || n == 4 || n == 5))
             s.InterfaceKind = n;
-    }
-    else if (key == QLatin1String("COM")) SetNonNegative(value, s.ComPortNumber);
-    else if (key == QLatin1String("Frame")) s.SerialSettings = value;
-    else if (key == QLatin1String("Flow")) s.FlowControl = FlowFromText(value);
+    } else if (key == QLatin1String("COM"))
+        SetNonNegative(value, s.ComPortNumber);
+    else if (key == QLatin1String("Frame"))
+        s.SerialSettings = value;
+    else if (key == QLatin1String("Flow"))
+        s.FlowControl = FlowFromText(value);
     else if (key == QLatin1String("USBcompat")) {
         // Only a zero turns the small blocks off; any other value, words and an empty value
         // included, asks for them.
         const bool zero = SettingsWholeNumber(value, n) && n == 0;
         s.ImageBlockSize = zero ? 1280 : 128;
-    }
-    else if (key == QLatin1String("TCPADDR")) s.TcpRemoteAddress = value;
-    else if (key == QLatin1String("TCPPORT")) SetNonNegative(value, s.TcpRemotePort);
-    else if (key == QLatin1String("UDPADDR")) s.UdpRemoteAddress = value;
-    else if (key == QLatin1String("BARPORT")) SetNonNegative(value, s.BarcodeServerPort);
-    else if (key == QLatin1String("BMPPORT")) SetNonNegative(value, s.ImageServerPort);
-    else if (key == QLatin1String("DevelopPassword")) s.DevelopPassword = value;
-    else if (key == QLatin1String("QuoddlexPassword")) s.QuoddlexPassword = value;
+    } else if (key == QLatin1String("TCPADDR"))
+        s.TcpRemoteAddress = value;
+    else if (key == QLatin1String("TCPPORT"))
+        SetNonNegative(value, s.TcpRemotePort);
+    else if (key == QLatin1String("UDPADDR"))
+        s.UdpRemoteAddress = value;
+    else if (key == QLatin1String("BARPORT"))
+        SetNonNegative(value, s.BarcodeServerPort);
+    else if (key == QLatin1String("BMPPORT"))
+        SetNonNegative(value, s.ImageServerPort);
+    else if (key == QLatin1String("DevelopPassword"))
+        s.DevelopPassword = value;
+    else if (key == QLatin1String("QuoddlexPassword"))
+        s.QuoddlexPassword = value;
     else if (key == QLatin1String("Japanese")) {
         if (SettingsWholeNumber(value, n))
             s.JapaneseSystem = n ? 1 : 0;

@@ -7,11 +7,11 @@
 // settings file at start-up, then changed in memory by the dialogs for the rest of the run.
 // It is never written back.
 struct ProgramSettings {
-    int32_t ModelFamily = 0;          // 0 default, 1 7720-series, 2 model 77, 3 774-series, 4 model 9400
-    int32_t InterfaceKind = 0;        // 0 RS-232C, 1 USB, 2 multi-terminal open, 3 TCP client, 4 UDP, 5 TCP server
+    int32_t ModelFamily = 0;   // 0 default, 1 7720-series, 2 model 77, 3 774-series, 4 model 9400
+    int32_t InterfaceKind = 0; // 0 RS-232C, 1 USB, 2 multi-terminal open, 3 TCP client, 4 UDP, 5 TCP server
     int32_t ComPortNumber = 1;
     QString SerialSettings = QStringLiteral("9600,N,8,1");
-    int32_t FlowControl = 0;          // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    int32_t FlowControl = 0; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
     int32_t ImageBlockSize = 1280;
     QString TcpRemoteAddress = QStringLiteral("192.168.209.010");
     int32_t TcpRemotePort = 27110;
@@ -23,7 +23,7 @@ struct ProgramSettings {
     int32_t FenwrightMode = 0;
     int32_t DevelopMode = 0;
     int32_t QuoddlexMode = 0;
-    int32_t ServerInfoFlags = 3;      // bit 0 date/time stamp, bit 1 remote IP
+    int32_t ServerInfoFlags = 3; // bit 0 date/time stamp, bit 1 remote IP
     bool AckEnabled = false;
 
     // The About box unlocks the developer flags with these. They are secrets: kept out of

@@ -4,6 +4,10 @@
 
 qint64 TickCount()
 {
-    static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
     return clock.elapsed() & 0x7FFFFFFF;
 }

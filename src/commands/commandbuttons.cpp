@@ -10,10 +10,7 @@ namespace {
 
 using Menu = std::vector<CommandMenuItem>;
 
-CommandMenuItem item(const char* text, const char* key)
-{
-    return {QString::fromUtf8(text), QString::fromUtf8(key)};
-}
+CommandMenuItem item(const char* text, const char* key) { return {QString::fromUtf8(text), QString::fromUtf8(key)}; }
 
 CommandMenuItem sep()
 {
@@ -45,9 +42,9 @@ Menu intervalItems()
     return m;
 }
 
-const Menu kContinueMenu = join({{item("Continuous Reading Mode", "continue"),
-                                  item("Terminate Continuous Reading Mode", "stop"), sep()},
-                                 intervalItems()});
+const Menu kContinueMenu =
+    join({{item("Continuous Reading Mode", "continue"), item("Terminate Continuous Reading Mode", "stop"), sep()},
+          intervalItems()});
 // The family-1 firmware names the modes by their commands.
 const Menu kContinueMenuShort = join({{item("continue", "continue"), item("stop", "stop"), sep()}, intervalItems()});
 
@@ -86,7 +83,8 @@ Menu sensingMenu()
 {
     Menu m = join({{item("0:Normal Mode", "SYNCMODE=0"), item("1:Read Timeout Mode", "SYNCMODE=1"),
                     item("2:External SYNC Mode", "SYNCMODE=2"), item("3:Symbol Sensing Mode", "SYNCMODE=3"), sep()},
-                   kVoutItems, kSensingGroup});
+                   kVoutItems,
+                   kSensingGroup});
     // The toolbar starts in normal mode.
     for (size_t i = 7; i < m.size(); ++i)
         m[i].visible = false;
@@ -96,17 +94,26 @@ Menu sensingMenu()
 const Menu kLfModeMenu = {item("0::Normal Mode", "LFMODE=0"), item("1:Symbol Sensing Mode", "LFMODE=1"), sep(),
                           item("Verify OFF", "LFVERIFY=0"), item("Verify ON", "LFVERIFY=1")};
 
-const Menu kTestMenu = {item("Default reading operation", "TEST=0"), item("Setting Test Mode", "TEST=1"), sep(),
-                        item("10 times of test", "TMN=10"), item("20 times of test", "TMN=20"),
-                        item("50 times of test", "TMN=50"), item("100 times of test", "TMN=100")};
+const Menu kTestMenu = {item("Default reading operation", "TEST=0"),
+                        item("Setting Test Mode", "TEST=1"),
+                        sep(),
+                        item("10 times of test", "TMN=10"),
+                        item("20 times of test", "TMN=20"),
+                        item("50 times of test", "TMN=50"),
+                        item("100 times of test", "TMN=100")};
 
 const Menu kCameraMenu = {item("Turn on", "CAMPOS=0"), item("Turn off", "CAMPOS=1")};
 
 // Width items have index 1-4 and height items 6-9: the tag arithmetic depends on it.
-const Menu kDecodeAreaMenu = {item("4/4 (width)", "CAPX=0"),  item("3/4 (width)", "CAPX=1"),
-                              item("2/4 (width)", "CAPX=2"),  item("1/4 (width)", "CAPX=3"), sep(),
-                              item("4/4 (height)", "CAPY=0"), item("3/4 (height)", "CAPY=1"),
-                              item("2/4 (height)", "CAPY=2"), item("1/4 (height)", "CAPY=3")};
+const Menu kDecodeAreaMenu = {item("4/4 (width)", "CAPX=0"),
+                              item("3/4 (width)", "CAPX=1"),
+                              item("2/4 (width)", "CAPX=2"),
+                              item("1/4 (width)", "CAPX=3"),
+                              sep(),
+                              item("4/4 (height)", "CAPY=0"),
+                              item("3/4 (height)", "CAPY=1"),
+                              item("2/4 (height)", "CAPY=2"),
+                              item("1/4 (height)", "CAPY=3")};
 
 const Menu kClipMenu = {item("Clip Disable", "IMODE=0"), item("Clip Enable", "IMODE=1")};
 
@@ -166,8 +173,14 @@ CommandButton continueButton(bool shortTexts)
     return button("continue", shortTexts ? "continue" : "Continuous Reading Mode", CommandImage::ContinueStopped,
                   shortTexts ? kContinueMenuShort : kContinueMenu, true);
 }
-CommandButton syncModeButton(Menu menu) { return button("SYNCMODE=0", "Normal Mode", CommandImage::SyncMode0, std::move(menu)); }
-CommandButton testButton() { return button("TEST=1", "Default reading operation", CommandImage::TestDefault, kTestMenu); }
+CommandButton syncModeButton(Menu menu)
+{
+    return button("SYNCMODE=0", "Normal Mode", CommandImage::SyncMode0, std::move(menu));
+}
+CommandButton testButton()
+{
+    return button("TEST=1", "Default reading operation", CommandImage::TestDefault, kTestMenu);
+}
 CommandButton cameraButton() { return button("CAMPOS=1", "Turn off", CommandImage::CameraOff, kCameraMenu, true); }
 CommandButton clipButton() { return button("IMODE=1", "clip area", CommandImage::ClipOff, kClipMenu); }
 CommandButton comFromButton(Menu menu)
@@ -179,12 +192,9 @@ CommandButton comFromButton(Menu menu)
 std::vector<CommandButton> toolbar0()
 {
     return {
-        logButton(),
-        button("g", "Sync on", CommandImage::SyncOn),
-        continueButton(false),
-        testButton(),
-        comSettings(),
-        speedButton(),
+        logButton(),           button("g", "Sync on", CommandImage::SyncOn),
+        continueButton(false), testButton(),
+        comSettings(),         speedButton(),
         closeButton(),
     };
 }
@@ -212,18 +222,12 @@ std::vector<CommandButton> toolbar1()
 std::vector<CommandButton> toolbar2()
 {
     return {
-        logButton(),
-        button("g", "Sync on", CommandImage::SyncOn, kSyncMenuSnap),
-        continueButton(false),
-        syncModeButton(sensingMenu()),
-        testButton(),
-        cameraButton(),
-        decodeArea(),
-        clipButton(),
-        comSettings(),
-        speedButton(),
-        configButton(),
-        closeButton(),
+        logButton(),           button("g", "Sync on", CommandImage::SyncOn, kSyncMenuSnap),
+        continueButton(false), syncModeButton(sensingMenu()),
+        testButton(),          cameraButton(),
+        decodeArea(),          clipButton(),
+        comSettings(),         speedButton(),
+        configButton(),        closeButton(),
     };
 }
 
@@ -231,18 +235,12 @@ std::vector<CommandButton> toolbar2()
 std::vector<CommandButton> toolbar3()
 {
     return {
-        logButton(),
-        button("g", "Sync on", CommandImage::SyncOn, kSyncMenuSnap),
-        continueButton(false),
-        syncModeButton(sensingMenu()),
-        testButton(),
-        cameraButton(),
-        decodeArea(),
-        comFromButton(kComFromNetMenu),
-        comSettings(),
-        speedButton(),
-        configButton(),
-        closeButton(),
+        logButton(),           button("g", "Sync on", CommandImage::SyncOn, kSyncMenuSnap),
+        continueButton(false), syncModeButton(sensingMenu()),
+        testButton(),          cameraButton(),
+        decodeArea(),          comFromButton(kComFromNetMenu),
+        comSettings(),         speedButton(),
+        configButton(),        closeButton(),
     };
 }
 
@@ -250,18 +248,12 @@ std::vector<CommandButton> toolbar3()
 std::vector<CommandButton> toolbar4()
 {
     return {
-        logButton(),
-        button("g", "Sync on", CommandImage::SyncOn, kSyncMenuSnap),
-        continueButton(false),
-        button("LFMODE=1", "Normal Mode", CommandImage::SensingOff, kLfModeMenu),
-        testButton(),
-        cameraButton(),
-        decodeArea(),
-        clipButton(),
-        comSettings(),
-        speedButton(),
-        configButton(),
-        closeButton(),
+        logButton(),           button("g", "Sync on", CommandImage::SyncOn, kSyncMenuSnap),
+        continueButton(false), button("LFMODE=1", "Normal Mode", CommandImage::SensingOff, kLfModeMenu),
+        testButton(),          cameraButton(),
+        decodeArea(),          clipButton(),
+        comSettings(),         speedButton(),
+        configButton(),        closeButton(),
     };
 }
 
@@ -279,8 +271,8 @@ constexpr int kFirstSensingItem = 8;
 struct Flip {
     const char* key;
     int image;
-    const char* nextKey;   // null: the key stays
-    const char* tip;       // null: the tip stays
+    const char* nextKey; // null: the key stays
+    const char* tip;     // null: the tip stays
 };
 const Flip kFlips[] = {
     {"iG", CommandImage::SnapGray, nullptr, nullptr},
@@ -314,10 +306,7 @@ void enableSensingDependents(std::vector<CommandButton>& bar, bool on)
 
 } // namespace
 
-QString CommandButton::clickKey() const
-{
-    return style == 1 ? tag + QString::number(value) : key;
-}
+QString CommandButton::clickKey() const { return style == 1 ? tag + QString::number(value) : key; }
 
 CommandMenuItem* CommandButton::item(int index)
 {
@@ -329,10 +318,7 @@ const CommandMenuItem* CommandButton::item(int index) const
     return index >= 1 && index <= int(menu.size()) ? &menu[size_t(index - 1)] : nullptr;
 }
 
-CommandToolbarModel::CommandToolbarModel()
-{
-    m_bars = {toolbar0(), toolbar1(), toolbar2(), toolbar3(), toolbar4()};
-}
+CommandToolbarModel::CommandToolbarModel() { m_bars = {toolbar0(), toolbar1(), toolbar2(), toolbar3(), toolbar4()}; }
 
 const QStringList& CommandToolbarModel::speedKeys() { return kSpeeds; }
 const QStringList& CommandToolbarModel::setupKeys() { return kSetupKeys; }
@@ -470,19 +456,20 @@ QString CommandToolbarModel::preprocessMenuClick(int toolbar, int button, int in
     }
 
     static const QStringList handledLater = {
-        QStringLiteral("bps"),       QStringLiteral("continue"), QStringLiteral("stop"),      QStringLiteral("contintvl="),
-        QStringLiteral("SYNCMODE="), QStringLiteral("LFMODE="),  QStringLiteral("TEST="),     QStringLiteral("TMN="),
-        QStringLiteral("VOUT="),     QStringLiteral("LABELS="),  QStringLiteral("LFMOVELIM="), QStringLiteral("LFDECLIM="),
-        QStringLiteral("LFPOINTER="), QStringLiteral("VSENS="),  QStringLiteral("LFVERIFY="), QStringLiteral("LFVWAIT="),
-        QStringLiteral("CAMPOS="),   QStringLiteral("IMODE=")};
+        QStringLiteral("bps"),        QStringLiteral("continue"),   QStringLiteral("stop"),
+        QStringLiteral("contintvl="), QStringLiteral("SYNCMODE="),  QStringLiteral("LFMODE="),
+        QStringLiteral("TEST="),      QStringLiteral("TMN="),       QStringLiteral("VOUT="),
+        QStringLiteral("LABELS="),    QStringLiteral("LFMOVELIM="), QStringLiteral("LFDECLIM="),
+        QStringLiteral("LFPOINTER="), QStringLiteral("VSENS="),     QStringLiteral("LFVERIFY="),
+        QStringLiteral("LFVWAIT="),   QStringLiteral("CAMPOS="),    QStringLiteral("IMODE=")};
     if (handledLater.contains(prefix))
         return k;
 
     static const QStringList triggers = {QStringLiteral("g"), QStringLiteral("iC"), QStringLiteral("iG")};
     const bool setup = kSetupKeys.contains(k);
     const bool trigger = triggers.contains(k);
-    const bool comFrom = k == QLatin1String("COMFROM=0") || k == QLatin1String("COMFROM=1") ||
-                         k == QLatin1String("COMFROM=2");
+    const bool comFrom =
+        k == QLatin1String("COMFROM=0") || k == QLatin1String("COMFROM=1") || k == QLatin1String("COMFROM=2");
     if (!setup && !trigger && !comFrom)
         return k;
 

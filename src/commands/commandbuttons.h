@@ -21,10 +21,10 @@ struct CommandMenuItem {
 struct CommandButton {
     QString key;
     QString tip;
-    int image = 0;            // index into the command image list
-    QString tag;              // a number held as text
-    int style = 0;            // 1: check button
-    int value = 0;            // check buttons: 0 up, 1 down
+    int image = 0; // index into the command image list
+    QString tag;   // a number held as text
+    int style = 0; // 1: check button
+    int value = 0; // check buttons: 0 up, 1 down
     bool enabled = true;
     bool separatorBefore = false;
     std::vector<CommandMenuItem> menu;
@@ -51,7 +51,7 @@ constexpr int LinkMulti = 11;
 constexpr int LinkTcp = 12;
 constexpr int LinkUdp = 13;
 constexpr int Close = 14;
-constexpr int Speed1200 = 15;     // 15..22: 1200 .. 115200 bps
+constexpr int Speed1200 = 15; // 15..22: 1200 .. 115200 bps
 constexpr int ContinueRunning = 26;
 constexpr int ContinueStopped = 27;
 constexpr int TestSetting = 28;
@@ -60,8 +60,8 @@ constexpr int SyncMode0 = 30;     // 30..33: SYNCMODE=0..3
 constexpr int ComFromSerial = 33; // + menu index 1..3
 constexpr int CameraOn = 37;
 constexpr int CameraOff = 38;
-constexpr int DecodeArea = 39;    // + tag 6..24
-constexpr int ComFromNet = 63;    // + menu index 1..3
+constexpr int DecodeArea = 39; // + tag 6..24
+constexpr int ComFromNet = 63; // + menu index 1..3
 constexpr int ClipOn = 67;
 constexpr int ClipOff = 68;
 constexpr int LogClear = 69;

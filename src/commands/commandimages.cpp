@@ -18,8 +18,8 @@ struct Look {
 Look lookOf(int index)
 {
     using namespace CommandImage;
-    const QColor trigger(40, 120, 200), mode(90, 150, 60), link(120, 90, 160), log(170, 110, 40),
-        speed(60, 140, 140), area(150, 60, 60), plain(110, 110, 110);
+    const QColor trigger(40, 120, 200), mode(90, 150, 60), link(120, 90, 160), log(170, 110, 40), speed(60, 140, 140),
+        area(150, 60, 60), plain(110, 110, 110);
     if (index >= Speed1200 && index <= Speed1200 + 7) {
         static const char* s[] = {"1.2k", "2.4k", "4.8k", "9.6k", "19k", "38k", "57k", "115k"};
         return {QString::fromLatin1(s[index - Speed1200]), speed};
@@ -75,10 +75,7 @@ Look lookOf(int index)
 
 } // namespace
 
-QString caption(int index)
-{
-    return lookOf(index).text;
-}
+QString caption(int index) { return lookOf(index).text; }
 
 QPixmap picture(int index)
 {
@@ -102,9 +99,6 @@ QPixmap picture(int index)
     return pm;
 }
 
-QIcon icon(int index)
-{
-    return QIcon(picture(index));
-}
+QIcon icon(int index) { return QIcon(picture(index)); }
 
 } // namespace CommandImages

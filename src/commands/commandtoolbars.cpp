@@ -13,8 +13,7 @@ namespace {
 constexpr const char* kImageProperty = "commandImage";
 }
 
-CommandToolbars::CommandToolbars(AppState& state, QWidget* strip)
-    : QObject(strip), m_state(state), m_strip(strip)
+CommandToolbars::CommandToolbars(AppState& state, QWidget* strip) : QObject(strip), m_state(state), m_strip(strip)
 {
     for (int i = 0; i < CommandToolbarModel::kToolbars; ++i)
         build(i, strip);
@@ -166,20 +165,14 @@ void CommandToolbars::applyModelFamily(int modelFamily, int interfaceKind)
             bar->setVisible(i == modelFamily);
 }
 
-void CommandToolbars::applyKey(const QString& key)
-{
-    m_model.applyKey(key);
-}
+void CommandToolbars::applyKey(const QString& key) { m_model.applyKey(key); }
 
 void CommandToolbars::applyLinkState(int interfaceKind, const QString& serialSettings)
 {
     m_model.applyLinkState(interfaceKind, serialSettings);
 }
 
-void CommandToolbars::setLogButtons(bool logOpen)
-{
-    m_model.setLogButtons(logOpen);
-}
+void CommandToolbars::setLogButtons(bool logOpen) { m_model.setLogButtons(logOpen); }
 
 void CommandToolbars::setConfigToolActions(QAction* load, QAction* setup, QAction* save)
 {
@@ -215,8 +208,7 @@ void CommandToolbars::clickButton(int toolbar, int button)
 
 void CommandToolbars::clickMenuItem(int toolbar, int button, int index)
 {
-    const QString key =
-        m_model.preprocessMenuClick(toolbar, button, index, m_state.settings.InterfaceKind);
+    const QString key = m_model.preprocessMenuClick(toolbar, button, index, m_state.settings.InterfaceKind);
     if (!key.isEmpty())
         emit commandKey(key);
 }

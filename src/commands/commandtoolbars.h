@@ -71,7 +71,7 @@ private:
     struct Bar {
         QPointer<QToolBar> bar;
         std::vector<QToolButton*> buttons;
-        std::vector<QAction*> placed;   // the toolbar's action for each button, for hiding
+        std::vector<QAction*> placed; // the toolbar's action for each button, for hiding
         std::vector<QMenu*> menus;
         std::vector<std::vector<QAction*>> items;
     };

@@ -33,11 +33,11 @@ ConfigSave::~ConfigSave()
 const QStringList& ConfigSave::StatusQueries()
 {
     static const QStringList queries = {
-        QStringLiteral("?ver"),  QStringLiteral("?ddmtbl"), QStringLiteral("?"),     QStringLiteral("??"),
-        QStringLiteral("???"),   QStringLiteral("?4"),      QStringLiteral("?5"),    QStringLiteral("?6"),
-        QStringLiteral("?$"),    QStringLiteral("?pre"),    QStringLiteral("?LF"),   QStringLiteral("?PROC"),
-        QStringLiteral("?IMG"),  QStringLiteral("?IMG2"),   QStringLiteral("?vi"),   QStringLiteral("?PRTCL"),
-        QStringLiteral("?PRTCL2"), QStringLiteral("?ZQN"),  QStringLiteral("?ZQN2"), QStringLiteral("?LAN"),
+        QStringLiteral("?ver"),    QStringLiteral("?ddmtbl"), QStringLiteral("?"),     QStringLiteral("??"),
+        QStringLiteral("???"),     QStringLiteral("?4"),      QStringLiteral("?5"),    QStringLiteral("?6"),
+        QStringLiteral("?$"),      QStringLiteral("?pre"),    QStringLiteral("?LF"),   QStringLiteral("?PROC"),
+        QStringLiteral("?IMG"),    QStringLiteral("?IMG2"),   QStringLiteral("?vi"),   QStringLiteral("?PRTCL"),
+        QStringLiteral("?PRTCL2"), QStringLiteral("?ZQN"),    QStringLiteral("?ZQN2"), QStringLiteral("?LAN"),
     };
     return queries;
 }
@@ -94,8 +94,9 @@ QString ConfigSave::workFolder()
 
 void ConfigSave::registerWith(MenuRegistry& menus, std::function<bool()> linkUp)
 {
-    menus.registerKey(QStringLiteral("$$SaveConfig$$"), [this] { save(QString()); },
-                      MenuItem(QStringLiteral("Tools"), QStringLiteral("&Save Imager Config"), 50).inGroup(QStringLiteral("config")));
+    menus.registerKey(
+        QStringLiteral("$$SaveConfig$$"), [this] { save(QString()); },
+        MenuItem(QStringLiteral("Tools"), QStringLiteral("&Save Imager Config"), 50).inGroup(QStringLiteral("config")));
     menus.registerKey(QStringLiteral("$$ConnectSave$$"), [this, linkUp = std::move(linkUp)] {
         if (m_settings.SaveConfigOnConnect == 1 && linkUp())
             save(ProgramPaths::inProgramFolder(QStringLiteral("CONNECT.S")));
@@ -175,8 +176,7 @@ void ConfigSave::convert()
     QFile::remove(m_resultPath);
     QFile::remove(dumpPath);
 
-    const QByteArray dump =
-        CodePage::forSystem(m_settings.JapaneseSystem).toBytes(DumpText(m_capture.CapturedReplies));
+    const QByteArray dump = CodePage::forSystem(m_settings.JapaneseSystem).toBytes(DumpText(m_capture.CapturedReplies));
     if (!WriteFileBytes(dumpPath, dump))
         return end(Outcome::NotWritable, dumpPath);
 

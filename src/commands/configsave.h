@@ -40,13 +40,13 @@ class ConfigSave : public QObject {
 public:
     enum class Outcome {
         Saved,
-        Cancelled,        // the dialog was cancelled
-        NotStarted,       // TCP server link, or a save already runs
-        NoReply,          // nothing came back
-        ReplyTooLong,     // the reader did not stop sending
+        Cancelled,    // the dialog was cancelled
+        NotStarted,   // TCP server link, or a save already runs
+        NoReply,      // nothing came back
+        ReplyTooLong, // the reader did not stop sending
         NoConverter,
-        ConverterFailed,  // would not start, timed out or ended with an exit code other than 0
-        NotWritable,      // the dump or the target could not be written
+        ConverterFailed, // would not start, timed out or ended with an exit code other than 0
+        NotWritable,     // the dump or the target could not be written
     };
 
     // Limits: the reader answers within seconds; a reader left reading continuously never

@@ -30,15 +30,11 @@ private:
 CommandDispatcher::CommandDispatcher(AppState& state, DispatchHost& host, CommandToolbarModel* buttons)
     : m_state(state), m_host(host), m_buttons(buttons), m_reopenTarget(std::make_unique<ReopenAdapter>(state, host)),
       m_reopen(std::make_unique<LinkReopen>(*m_reopenTarget))
-{
-}
+{}
 
 CommandDispatcher::~CommandDispatcher() = default;
 
-bool CommandDispatcher::isSpeedKey(const QString& key)
-{
-    return CommandToolbarModel::speedKeys().contains(key);
-}
+bool CommandDispatcher::isSpeedKey(const QString& key) { return CommandToolbarModel::speedKeys().contains(key); }
 
 QString CommandDispatcher::StartTimeText(const QTime& time)
 {
@@ -53,10 +49,7 @@ QString CommandDispatcher::WithSpeed(const QString& serialSettings, const QStrin
     return speed + (comma >= 0 ? serialSettings.mid(comma) : QString());
 }
 
-void CommandDispatcher::registerKey(const QString& key, Handler handler)
-{
-    m_handlers.insert(key, std::move(handler));
-}
+void CommandDispatcher::registerKey(const QString& key, Handler handler) { m_handlers.insert(key, std::move(handler)); }
 
 bool CommandDispatcher::isInternalKey(const QString& key)
 {
@@ -160,23 +153,21 @@ void CommandDispatcher::showVersion()
 void CommandDispatcher::changeSpeed(const QString& speedKey, Ended ended)
 {
     const int attempts = m_state.LinkState == QLatin1String("OK") ? 4 : 2;
-    m_reopen->start([this, speedKey] { m_state.settings.SerialSettings = WithSpeed(m_state.settings.SerialSettings, speedKey); },
-                    attempts, kSpeedChangePacing, [ended = std::move(ended)](bool) {
-                        if (ended)
-                            ended();
-                    });
+    m_reopen->start(
+        [this, speedKey] { m_state.settings.SerialSettings = WithSpeed(m_state.settings.SerialSettings, speedKey); },
+        attempts, kSpeedChangePacing,
+        [ended = std::move(ended)](bool) {
+            if (ended)
+                ended();
+        });
 }
 
 bool CommandDispatcher::speedChanging() const { return m_reopen->running(); }
 
-void CommandDispatcher::startSetup()
-{
-    m_host.setStartTime(StartTimeText(QTime::currentTime()));
-}
+void CommandDispatcher::startSetup() { m_host.setStartTime(StartTimeText(QTime::currentTime())); }
 
 void CommandDispatcher::fncSetup() { m_host.SendFramed(QStringLiteral("TEST=SETUP")); }
 void CommandDispatcher::fncSetup_ZQIM7720() { m_host.SendFramed(QStringLiteral("TEST=SETUP")); }
 void CommandDispatcher::fncSetup2() { m_host.SendFramed(QStringLiteral("TEST=SETUP2")); }
 void CommandDispatcher::fncSetup_ZQIM70() { m_host.SendFramed(QStringLiteral("TEST=SETUP_ZQIM70")); }
 void CommandDispatcher::fncSetupCancel() { m_host.SendFramed(QStringLiteral("TEST=STOP")); }
-

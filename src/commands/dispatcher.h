@@ -112,4 +112,3 @@ private:
     std::unique_ptr<ReopenAdapter> m_reopenTarget;
     std::unique_ptr<LinkReopen> m_reopen;
 };
-

@@ -27,10 +27,7 @@ QAction* AddOrderedItem(QMenu& menu, const QString& caption, int order, const QS
     return a;
 }
 
-void MenuRegistry::addContainer(const QString& name, QMenu* menu)
-{
-    m_menus.insert(name, menu);
-}
+void MenuRegistry::addContainer(const QString& name, QMenu* menu) { m_menus.insert(name, menu); }
 
 QAction* MenuRegistry::registerKey(const QString& key, CommandDispatcher::Handler handler, const MenuItem& item)
 {
@@ -63,10 +60,7 @@ QAction* MenuRegistry::addItem(const MenuItem& item, const QString& tag)
     return a;
 }
 
-QAction* MenuRegistry::item(const QString& key) const
-{
-    return m_byKey.value(key);
-}
+QAction* MenuRegistry::item(const QString& key) const { return m_byKey.value(key); }
 
 QList<QAction*> MenuRegistry::group(const QString& name) const
 {

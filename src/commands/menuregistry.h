@@ -18,8 +18,7 @@ struct MenuItem {
     // An empty caption is a separator.
     MenuItem(QString menu, QString caption, int order, QString objectName = {})
         : menu(std::move(menu)), caption(std::move(caption)), order(order), objectName(std::move(objectName))
-    {
-    }
+    {}
     MenuItem& inGroup(QString name)
     {
         group = std::move(name);
@@ -31,12 +30,12 @@ struct MenuItem {
         return *this;
     }
 
-    QString menu;           // a container the window declared: "File", "Bitmap", "Tools" ...
+    QString menu; // a container the window declared: "File", "Bitmap", "Tools" ...
     QString caption;
     int order = 0;
-    QString objectName;     // optional
-    QString group;          // optional: items shown and hidden together ("config")
-    bool lockable = false;  // disabled while the window's menus are locked
+    QString objectName;    // optional
+    QString group;         // optional: items shown and hidden together ("config")
+    bool lockable = false; // disabled while the window's menus are locked
 };
 
 // `caption` (a separator when empty) into `menu` at `order` among the items already there.

@@ -34,8 +34,7 @@ QLineEdit* Box(const QString& name, int width, QWidget* parent)
 
 } // namespace
 
-frmHEX::frmHEX(AppState& state, HexToolHost& host, QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_host(host)
+frmHEX::frmHEX(AppState& state, HexToolHost& host, QWidget* parent) : QMainWindow(parent), m_state(state), m_host(host)
 {
     setObjectName(QStringLiteral("frmHEX"));
     m_checker.japaneseSetting = state.settings.JapaneseSystem;
@@ -111,11 +110,13 @@ void frmHEX::buildCommandBar()
     };
     cmdClear = button("cmdClear", QStringLiteral("Clear"), QStringLiteral("##Clear##"), QStringLiteral("Clear"), false);
     cmdNAK = button("cmdNAK", QStringLiteral("NAK"), QStringLiteral("##NAK##"), QStringLiteral("NAK"), false);
-    cmdRenew = button("cmdRenew", QStringLiteral("Refresh"), QStringLiteral("##Renew##"), QStringLiteral("Refresh"), false);
+    cmdRenew =
+        button("cmdRenew", QStringLiteral("Refresh"), QStringLiteral("##Renew##"), QStringLiteral("Refresh"), false);
     tlbHex->addSeparator();
     cmdNon = button("cmdNon", QStringLiteral("non"), QStringLiteral("##non##"), QStringLiteral("non"), true);
     cmdLRC = button("cmdLRC", QStringLiteral("LRC"), QStringLiteral("##LRC##"), QStringLiteral("LRC(BBC)"), true);
-    cmdSUM128 = button("cmdSUM128", QStringLiteral("SUM128"), QStringLiteral("##SUM128##"), QStringLiteral("SUM128"), true);
+    cmdSUM128 =
+        button("cmdSUM128", QStringLiteral("SUM128"), QStringLiteral("##SUM128##"), QStringLiteral("SUM128"), true);
     cmdCRC16 = button("cmdCRC16", QStringLiteral("CRC16"), QStringLiteral("##CRC16##"), QStringLiteral("CRC16"), true);
     cmdClose = button("cmdClose", QStringLiteral("Close"), QStringLiteral("##Close##"), QStringLiteral("Close"), false);
     cmdNon->setChecked(true);
@@ -233,8 +234,8 @@ void frmHEX::RunKey(const QString& key)
     else if (key == QLatin1String("##CRC16##"))
         m_checker.setMode(HexCheck::Mode::Crc16);
 
-    if (key == QLatin1String("##non##") || key == QLatin1String("##LRC##") || key == QLatin1String("##SUM128##")
-        || key == QLatin1String("##CRC16##") || key == QLatin1String("##Renew##")) {
+    if (key == QLatin1String("##non##") || key == QLatin1String("##LRC##") || key == QLatin1String("##SUM128##") ||
+        key == QLatin1String("##CRC16##") || key == QLatin1String("##Renew##")) {
         tlbHex->setProperty(kKeyProperty, m_checker.modeTag);
         refreshAndCheck();
     } else if (key == QLatin1String("##Clear##")) {

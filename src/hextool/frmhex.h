@@ -68,7 +68,7 @@ private:
     QAction* mnuSUM128 = nullptr;
     QAction* mnuCRC16 = nullptr;
 
-    QToolBar* tlbHex = nullptr;   // the command bar; its "tag" property holds the mode number
+    QToolBar* tlbHex = nullptr; // the command bar; its "tag" property holds the mode number
     QToolButton* cmdClear = nullptr;
     QToolButton* cmdNAK = nullptr;
     QToolButton* cmdRenew = nullptr;
@@ -81,8 +81,8 @@ private:
     QLineEdit* txtTotal = nullptr;
     QLineEdit* txtOK = nullptr;
     QLineEdit* txtNG = nullptr;
-    QPushButton* cmdResetCount = nullptr;   // the "Capture Image" picture button
-    QPushButton* chkSave = nullptr;         // log switch, "non" / "Save"
+    QPushButton* cmdResetCount = nullptr; // the "Capture Image" picture button
+    QPushButton* chkSave = nullptr;       // log switch, "non" / "Save"
 
     QLineEdit* txtLen = nullptr;
     QLineEdit* txtCharAdd = nullptr;

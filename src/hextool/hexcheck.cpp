@@ -87,8 +87,7 @@ Result CheckMessage(Mode mode, QByteArrayView message)
     const qsizetype n = message.size();
     QString name;
     switch (mode) {
-    case Mode::None:
-        return r;
+    case Mode::None: return r;
     case Mode::Lrc:
     case Mode::Sum128:
         name = mode == Mode::Lrc ? QStringLiteral("LRC(BCC)") : QStringLiteral("SUM128");
@@ -143,9 +142,9 @@ QByteArray LogLine(const QDateTime& when, qsizetype length, const QString& added
     const QLocale loc = QLocale::system();
     QString timeFormat = loc.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
-    const QString text = loc.toString(when.date(), QLocale::ShortFormat) + loc.toString(when.time(), timeFormat.trimmed())
-        + QStringLiteral("\tLength = ") + QString::number(length) + u'\t' + added + u'\t' + computed
-        + QStringLiteral("\r\n");
+    const QString text = loc.toString(when.date(), QLocale::ShortFormat) +
+                         loc.toString(when.time(), timeFormat.trimmed()) + QStringLiteral("\tLength = ") +
+                         QString::number(length) + u'\t' + added + u'\t' + computed + QStringLiteral("\r\n");
     return CodePage::forSystem(japaneseSetting).toBytes(text);
 }
 
@@ -168,15 +167,9 @@ void AppendLog(const QString& path, const QByteArray& line)
 
 } // namespace HexCheck
 
-QByteArray fncBUpdate(const PictureStores& state)
-{
-    return state.HexCaptureStream;
-}
+QByteArray fncBUpdate(const PictureStores& state) { return state.HexCaptureStream; }
 
-void fncBClear(PictureStores& state)
-{
-    state.HexCaptureStream.clear();
-}
+void fncBClear(PictureStores& state) { state.HexCaptureStream.clear(); }
 
 HexChecker::HexChecker() : logPath(HexCheck::DefaultLogPath()) {}
 
@@ -185,7 +178,7 @@ void HexChecker::check()
     using Kind = HexCheck::Result::Kind;
     const HexCheck::Result r = HexCheck::CheckMessage(mode(), buffer);
     len = QString::number(buffer.size());
-    if (r.kind != Kind::TooShort) {   // too little data leaves the last values standing
+    if (r.kind != Kind::TooShort) { // too little data leaves the last values standing
         charAdd = r.added;
         charCalc = r.computed;
     }
@@ -230,7 +223,4 @@ void HexChecker::clear()
     resultColour = Colour::Normal;
 }
 
-void HexChecker::resetCounters()
-{
-    total = ok = ng = 0;
-}
+void HexChecker::resetCounters() { total = ok = ng = 0; }

@@ -29,9 +29,9 @@ uint16_t Crc16Xmodem(QByteArrayView bytes);
 struct Result {
     enum class Kind { Off, Ok, Ng, TooShort };
     Kind kind = Kind::Off;
-    QString added;     // check text found at the end of the message
-    QString computed;  // check text computed over the covered bytes
-    QString text;      // "LRC(BCC) OK" and the like; empty unless Ok or Ng
+    QString added;    // check text found at the end of the message
+    QString computed; // check text computed over the covered bytes
+    QString text;     // "LRC(BCC) OK" and the like; empty unless Ok or Ng
 };
 
 // Checks `message` as sent by the reader: byte 0 is the leading STX and is not covered, the
@@ -45,8 +45,8 @@ struct DumpRow {
     QString ascii;
 };
 inline constexpr int kDumpRows = 20;
-inline constexpr int kHeadTailBytes = 144;   // 9 rows of 16 at each end of a long dump
-inline constexpr int kFullDumpBytes = 304;   // 19 rows of 16: beyond this the middle is elided
+inline constexpr int kHeadTailBytes = 144; // 9 rows of 16 at each end of a long dump
+inline constexpr int kFullDumpBytes = 304; // 19 rows of 16: beyond this the middle is elided
 
 std::array<DumpRow, kDumpRows> DumpRows(QByteArrayView data);
 
@@ -80,7 +80,7 @@ public:
     // Byte buffer and n: the copy the dump and the checks work on.
     QByteArray buffer;
 
-    QString modeTag;   // command bar tag: "5".."8", empty at start
+    QString modeTag; // command bar tag: "5".."8", empty at start
     HexCheck::Mode mode() const { return HexCheck::ModeFromTag(modeTag); }
     void setMode(HexCheck::Mode m) { modeTag = QString::number(static_cast<int>(m)); }
 
@@ -106,7 +106,7 @@ public:
     bool logEnabled = false;
     QString logPath;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
-    int japaneseSetting = -1;   // code page of the log line, as the program settings say
+    int japaneseSetting = -1; // code page of the log line, as the program settings say
 
     // Runs the check of the current mode on `buffer` and books the outcome.
     void check();

@@ -11,11 +11,11 @@ struct PictureStores;
 // The few BMP header fields the program reads. Pictures are never re-encoded: these only
 // label and size what is kept byte for byte.
 struct BmpFields {
-    bool signature = false;   // starts with "BM"
-    uint32_t fileSize = 0;    // bytes 2–5
-    int32_t width = 0;        // bytes 18–21
-    int32_t height = 0;       // bytes 22–25, made positive for top-down pictures
-    int32_t bits = 0;         // low byte of the bits per pixel
+    bool signature = false; // starts with "BM"
+    uint32_t fileSize = 0;  // bytes 2–5
+    int32_t width = 0;      // bytes 18–21
+    int32_t height = 0;     // bytes 22–25, made positive for top-down pictures
+    int32_t bits = 0;       // low byte of the bits per pixel
 };
 
 // Room for both headers and a 256-entry colour table: what a store gets before the size is known.

@@ -30,10 +30,12 @@ QString OutcomeText(Outcome outcome)
     case Outcome::Cancelled: return QStringLiteral("Capture cancelled");
     case Outcome::ReaderCancelled: return QStringLiteral("Capture failed: the reader cancelled the transfer");
     case Outcome::TimedOut: return QStringLiteral("Capture failed: the reader stopped sending");
-    case Outcome::BadHeader: return QStringLiteral("Capture failed: the reader sent no BMP picture of an acceptable size");
+    case Outcome::BadHeader:
+        return QStringLiteral("Capture failed: the reader sent no BMP picture of an acceptable size");
     case Outcome::OutOfSequence: return QStringLiteral("Capture failed: a block arrived out of sequence");
     case Outcome::TooManyErrors: return QStringLiteral("Capture failed: too many bad blocks");
-    case Outcome::Incomplete: return QStringLiteral("Capture failed: the reader ended before the whole picture was sent");
+    case Outcome::Incomplete:
+        return QStringLiteral("Capture failed: the reader ended before the whole picture was sent");
     case Outcome::ReaderClosed: return QStringLiteral("Capture failed: the reader closed the connection");
     }
     return {};
@@ -99,8 +101,8 @@ void BlockReceiver::failure(Step& s, bool silence)
         s.write += QByteArray(2, kCan);
         // Only what follows the picture went wrong: the picture itself is whole.
         finish(s, m_state == State::WaitEot ? Outcome::Complete
-                  : m_sawNothing           ? Outcome::TimedOut
-                                           : Outcome::TooManyErrors);
+                  : m_sawNothing            ? Outcome::TimedOut
+                                            : Outcome::TooManyErrors);
         return;
     }
     m_pending.clear();
@@ -159,7 +161,7 @@ Step BlockReceiver::process()
             continue;
         }
         if (first != kSoh) {
-            m_pending.remove(0, 1);   // line noise between blocks
+            m_pending.remove(0, 1); // line noise between blocks
             continue;
         }
         if (m_pending.size() < kBlockBytes)
@@ -219,16 +221,14 @@ Step BlockReceiver::timerExpired()
     Step s;
     switch (m_state) {
     case State::WaitMarker:
-    case State::Done:
-        return s;
+    case State::Done: return s;
     case State::WaitEot:
         // Every byte is in; the end-of-transmission got lost or never comes. Acknowledge it
         // anyway so a sender still waiting for that answer ends too.
         s.write += kAck;
         finish(s, Outcome::Complete);
         return s;
-    case State::WaitBlock:
-        break;
+    case State::WaitBlock: break;
     }
     // A block that ends in CAN is the reader giving up in the middle of it.
     if (m_pending.size() >= 2 && m_pending[0] == kSoh && m_pending[m_pending.size() - 2] == kCan) {
@@ -296,7 +296,7 @@ Step PacketReceiver::feed(const QByteArray& bytes)
         const char* packet = m_pending.constData() + used;
         used += kPacketBytes;
         if (!sizeKnown() && !(packet[1] == 'B' && packet[2] == 'M'))
-            continue;   // before the picture
+            continue; // before the picture
         const bool hadSize = sizeKnown();
         if (!store(packet + 1, kPacketBytes - 1)) {
             s.write += kCan;

@@ -25,15 +25,15 @@ inline constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
 // How a capture ended.
 enum class Outcome {
     Running,
-    Complete,         // the whole declared file arrived
-    Cancelled,        // the user (or the program) cancelled
-    ReaderCancelled,  // the reader sent CAN twice
-    TimedOut,         // no data for the time limit (after the retries over RS-232C)
-    BadHeader,        // not a BMP file of a size the program accepts
-    OutOfSequence,    // a block that is neither the next nor a repeat of the last
-    TooManyErrors,    // bad blocks and time-outs beyond the retry limit
-    Incomplete,       // the reader ended before the declared size was reached
-    ReaderClosed,     // network: the reader closed the connection
+    Complete,        // the whole declared file arrived
+    Cancelled,       // the user (or the program) cancelled
+    ReaderCancelled, // the reader sent CAN twice
+    TimedOut,        // no data for the time limit (after the retries over RS-232C)
+    BadHeader,       // not a BMP file of a size the program accepts
+    OutOfSequence,   // a block that is neither the next nor a repeat of the last
+    TooManyErrors,   // bad blocks and time-outs beyond the retry limit
+    Incomplete,      // the reader ended before the declared size was reached
+    ReaderClosed,    // network: the reader closed the connection
 };
 
 // Status-line text for a capture that ended without a picture.
@@ -53,12 +53,12 @@ bool ParsePictureHeader(const QByteArray& first, PictureHeader& out);
 // What a receiver asks of its driver after one call.
 struct Step {
     enum class Timer { Keep, Restart, Stop };
-    QByteArray write;            // bytes to send to the reader, in order
-    Timer timer = Timer::Keep;   // the receiver's own timer (block timer / gap timer)
-    bool discardInput = false;   // empty the port's input before writing
-    bool started = false;        // the start marker was seen
-    bool sizeKnown = false;      // the header arrived: total() is valid
-    bool progressed = false;     // data bytes were stored
+    QByteArray write;          // bytes to send to the reader, in order
+    Timer timer = Timer::Keep; // the receiver's own timer (block timer / gap timer)
+    bool discardInput = false; // empty the port's input before writing
+    bool started = false;      // the start marker was seen
+    bool sizeKnown = false;    // the header arrived: total() is valid
+    bool progressed = false;   // data bytes were stored
 };
 
 // Common part of both receivers: the picture being assembled.
@@ -115,10 +115,10 @@ private:
 
     State m_state = State::WaitMarker;
     QByteArray m_pending;
-    uint8_t m_lastBlock = 0;   // number of the last block stored
-    qint64 m_blocks = 0;       // blocks stored
-    bool m_sawNothing = true;  // only silence since the last good block
-    int m_failures = 0;        // consecutive bad blocks and time-outs
+    uint8_t m_lastBlock = 0;  // number of the last block stored
+    qint64 m_blocks = 0;      // blocks stored
+    bool m_sawNothing = true; // only silence since the last good block
+    int m_failures = 0;       // consecutive bad blocks and time-outs
     bool m_canSeen = false;
 };
 

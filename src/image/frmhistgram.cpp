@@ -42,7 +42,7 @@ public:
     }
 
     QImage picture;
-    QSize pictureSize;            // Width and Height of the window: the scale of every conversion
+    QSize pictureSize; // Width and Height of the window: the scale of every conversion
     std::array<QLine, 4> guides{};
     bool guidesVisible = false;
     std::function<void(const QString&)> dropped;
@@ -119,9 +119,9 @@ QLineEdit* MakeBox(QWidget* parent, const QString& name)
 } // namespace
 
 frmHistgram::frmHistgram(ImageArea& images, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
-                              | Qt::WindowMaximizeButtonHint)
-    , m_images(images)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowMaximizeButtonHint),
+      m_images(images)
 {
     setObjectName(QStringLiteral("frmHistgram"));
     setWindowTitle(QStringLiteral("Histgram"));
@@ -183,7 +183,10 @@ void frmHistgram::buildToolbar()
     tlbCmd = addToolBar(QStringLiteral("Commands"));
     tlbCmd->setObjectName(QStringLiteral("tlbCmd"));
     tlbCmd->setMovable(false);
-    const struct { const char* text; const char* key; } buttons[] = {
+    const struct {
+        const char* text;
+        const char* key;
+    } buttons[] = {
         {"Open", "Open"},
         {"Save", "Save"},
         {"Horizontally", "SRP_Horizontally"},
@@ -414,7 +417,7 @@ void frmHistgram::setMode(ScanMode mode)
 void frmHistgram::setLayoutIndex(int layout)
 {
     m_layout = layout;
-    static const int buttonOf[] = {1, 2, 0, 3};   // toolbar order: Image, Horizontally, Vertically, Chart
+    static const int buttonOf[] = {1, 2, 0, 3}; // toolbar order: Image, Horizontally, Vertically, Chart
     for (int i = 0; i < 4; ++i)
         m_layoutActions[i]->setChecked(i == buttonOf[layout]);
     m_split->setOrientation(layout == 1 ? Qt::Horizontal : Qt::Vertical);
@@ -435,20 +438,11 @@ int frmHistgram::viewerForOperations() const
     return optImage[1]->isChecked() ? 1 : 0;
 }
 
-const QImage& frmHistgram::displayPicture() const
-{
-    return imgDesign->picture;
-}
+const QImage& frmHistgram::displayPicture() const { return imgDesign->picture; }
 
-bool frmHistgram::guidesVisible() const
-{
-    return imgDesign->guidesVisible;
-}
+bool frmHistgram::guidesVisible() const { return imgDesign->guidesVisible; }
 
-std::array<QLine, 4> frmHistgram::guides() const
-{
-    return imgDesign->guides;
-}
+std::array<QLine, 4> frmHistgram::guides() const { return imgDesign->guides; }
 
 // ---- taking in a picture ----------------------------------------------------------------
 
@@ -678,8 +672,8 @@ void frmHistgram::positionScrolled(int index)
 {
     txtPositonItem[index]->setText(QString::number(vsbPositonItem[index]->value()));
     showPositionLines();
-    const bool movesLine = m_mode == ScanMode::Area || (m_mode == ScanMode::Vertical && index == 0)
-                           || (m_mode == ScanMode::Horizontal && index == 1);
+    const bool movesLine = m_mode == ScanMode::Area || (m_mode == ScanMode::Vertical && index == 0) ||
+                           (m_mode == ScanMode::Horizontal && index == 1);
     if (movesLine)
         Refresh();
 }
@@ -836,7 +830,8 @@ void frmHistgram::pictureDragged(QPoint d)
     const QPoint end(std::clamp(d.x(), 0, r.width() - 1), std::clamp(d.y(), 0, r.height() - 1));
     const QRect band = QRect(m_dragStart, end).normalized();
     const QPoint tl = toPicture(band.topLeft(), false);
-    const QPoint size = toPicture(QPoint(std::abs(end.x() - m_dragStart.x()), std::abs(end.y() - m_dragStart.y())), false);
+    const QPoint size =
+        toPicture(QPoint(std::abs(end.x() - m_dragStart.x()), std::abs(end.y() - m_dragStart.y())), false);
     txtAreaItem[0]->setText(QString::number(tl.x()));
     txtAreaItem[1]->setText(QString::number(tl.y()));
     txtAreaItem[2]->setText(QString::number(size.x() <= 0 ? 1 : size.x()));
@@ -876,14 +871,13 @@ bool frmHistgram::eventFilter(QObject* watched, QEvent* e)
             imgDesign->guidesVisible = false;
             imgDesign->update();
             return true;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
     for (int i = 0; i < 2; ++i) {
-        if (watched == optImage[i] && e->type() == QEvent::MouseButtonPress
-            && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        if (watched == optImage[i] && e->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             optImage[i]->setChecked(true);
             TakeInViewer(i);
             optImage[i]->setFocus();

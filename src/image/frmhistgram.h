@@ -132,5 +132,5 @@ private:
     bool m_areaDragging = false;
     QPoint m_dragStart;
     bool m_busy = false;
-    std::optional<bool> m_measureAfterCapture;   // F9 waiting for its capture: Image2 or Image1
+    std::optional<bool> m_measureAfterCapture; // F9 waiting for its capture: Image2 or Image1
 };

@@ -104,9 +104,7 @@ bool frmImage::eventFilter(QObject* watched, QEvent* e)
     if (watched != m_canvas)
         return QWidget::eventFilter(watched, e);
     switch (e->type()) {
-    case QEvent::MouseButtonDblClick:
-        hide();
-        return true;
+    case QEvent::MouseButtonDblClick: hide(); return true;
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(e);
         if (m->button() == Qt::RightButton && m_menu) {
@@ -121,11 +119,8 @@ bool frmImage::eventFilter(QObject* watched, QEvent* e)
         if (m_dragging)
             move(static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - m_dragOffset);
         return true;
-    case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        return true;
-    default:
-        return QWidget::eventFilter(watched, e);
+    case QEvent::MouseButtonRelease: m_dragging = false; return true;
+    default: return QWidget::eventFilter(watched, e);
     }
 }
 

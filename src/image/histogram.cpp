@@ -26,9 +26,18 @@ std::vector<Offset> ApertureSamples(Aperture a)
     int halfH = 0;
     switch (a) {
     case Aperture::A1x1: return {{0, 0}};
-    case Aperture::A3x3: halfW = 1; halfH = 1; break;
-    case Aperture::A3x5: halfW = 1; halfH = 2; break;
-    case Aperture::A5x5: halfW = 2; halfH = 2; break;
+    case Aperture::A3x3:
+        halfW = 1;
+        halfH = 1;
+        break;
+    case Aperture::A3x5:
+        halfW = 1;
+        halfH = 2;
+        break;
+    case Aperture::A5x5:
+        halfW = 2;
+        halfH = 2;
+        break;
     }
     std::vector<Offset> s;
     for (int dy = -halfH; dy <= halfH; ++dy)
@@ -43,7 +52,7 @@ std::vector<Offset> ApertureSamples(Aperture a)
 
 int64_t RoundHalfEven(double v)
 {
-    return static_cast<int64_t>(std::nearbyint(v));   // default rounding mode: to nearest, ties to even
+    return static_cast<int64_t>(std::nearbyint(v)); // default rounding mode: to nearest, ties to even
 }
 
 int GreyLevel(int red, int green, int blue)

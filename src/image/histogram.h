@@ -23,17 +23,17 @@ int GreyLevel(int red, int green, int blue);
 // assumed at fixed offsets, so files with a larger header or a shorter palette measure right.
 struct GreyPicture {
     bool valid = false;
-    QString error;             // why the file cannot be measured, when !valid
+    QString error; // why the file cannot be measured, when !valid
     int bits = 0;
     int width = 0;
-    int height = 0;            // always positive
-    bool topDown = false;      // height stored negative
-    int stride = 0;            // stored row length, a multiple of 4
+    int height = 0;       // always positive
+    bool topDown = false; // height stored negative
+    int stride = 0;       // stored row length, a multiple of 4
     qsizetype paletteOffset = 0;
     int paletteCount = 0;
     qsizetype pixelOffset = 0;
-    qsizetype pixelEnd = 0;    // end of the pixel data actually present in the file
-    std::array<uint8_t, 256> grey{};   // grey level of each palette index (0 past the palette)
+    qsizetype pixelEnd = 0;          // end of the pixel data actually present in the file
+    std::array<uint8_t, 256> grey{}; // grey level of each palette index (0 past the palette)
 
     // File offset of the byte at column `column` (0..stride − 1) of image row `row` (0 = top).
     qsizetype rowStart(int row) const
@@ -64,13 +64,13 @@ int BandPercent(int mean, int min, int max);
 struct AreaStats {
     std::array<uint64_t, 256> bins{};
     uint64_t counted = 0;
-    uint64_t scale = 0;                  // largest of bins 1..254
-    std::optional<std::array<double, 256>> bars;   // count × 100 / scale; none when scale is 0
-    int min = 0;                         // lowest level found, 0 when none
-    int max = 255;                       // highest level found, 255 when none
-    QString cont;                        // 100 (Max − Min) / 255, first four characters
-    std::optional<QString> pcs;          // 100 (Max − Min) / Max; none when Max is 0
-    int average = 0;                     // rounded halves to even, 0 when nothing counted
+    uint64_t scale = 0;                          // largest of bins 1..254
+    std::optional<std::array<double, 256>> bars; // count × 100 / scale; none when scale is 0
+    int min = 0;                                 // lowest level found, 0 when none
+    int max = 255;                               // highest level found, 255 when none
+    QString cont;                                // 100 (Max − Min) / 255, first four characters
+    std::optional<QString> pcs;                  // 100 (Max − Min) / Max; none when Max is 0
+    int average = 0;                             // rounded halves to even, 0 when nothing counted
 };
 
 // Histogram of the rectangle (left, top, width, height) in picture pixels; positions outside

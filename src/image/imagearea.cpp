@@ -43,9 +43,8 @@ void BitmapViewer::clearPicture()
 }
 
 ImageArea::ImageArea(AppState& state, QWidget* parent, BitmapPrompts prompts)
-    : QWidget(parent)
-    , m_state(state)
-    , m_store(state, prompts.chooseFile && prompts.message ? std::move(prompts) : BitmapPrompts::Interactive(this))
+    : QWidget(parent), m_state(state),
+      m_store(state, prompts.chooseFile && prompts.message ? std::move(prompts) : BitmapPrompts::Interactive(this))
 {
     setObjectName(QStringLiteral("picImage"));
     setAcceptDrops(true);
@@ -203,7 +202,7 @@ int ImageArea::fncBitmapLoad2(int viewer, const QString& file)
     const QByteArray& bytes = *content;
     const BmpFields fields = ReadBmpFields(bytes);
     if (!fields.signature)
-        return 0;   // other formats may decode, but their header fields would be nonsense
+        return 0; // other formats may decode, but their header fields would be nonsense
     QString refusal;
     const QImage picture = BytesToPicture(bytes, &refusal);
     if (picture.isNull()) {
@@ -234,7 +233,8 @@ int ImageArea::fncBitmapLoad2(int viewer, const QString& file)
         SetSizeLabel(viewer, fields.width, fields.height, CurrentSizeOption());
     }
     v->setProperty("tag", fields.bits);
-    m_state.ImageInfo[viewer] = ImageGeometry{fields.width, fields.height, fields.bits, static_cast<int32_t>(bytes.size())};
+    m_state.ImageInfo[viewer] =
+        ImageGeometry{fields.width, fields.height, fields.bits, static_cast<int32_t>(bytes.size())};
     FitViewer(viewer);
     return 0;
 }

@@ -116,5 +116,5 @@ private:
     PictureStore m_store;
     QWidget* m_view = nullptr;
     int m_selected = 0;
-    int m_dropViewer = -1;   // the viewer under the drop being handled, −1 for the bare area
+    int m_dropViewer = -1; // the viewer under the drop being handled, −1 for the bare area
 };

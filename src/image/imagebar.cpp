@@ -97,26 +97,30 @@ ImageBar::ImageBar(QWidget* parent) : QWidget(parent)
     row->addWidget(cmdBitmapReceive);
     connect(cmdBitmapReceive, &QPushButton::clicked, this, &ImageBar::captureClicked);
 
-    fraOutputMode = new ImageOptionGroup(QStringLiteral("Image Output Mode"), {QStringLiteral("&Single"), QStringLiteral("&Multi")}, this);
+    fraOutputMode = new ImageOptionGroup(QStringLiteral("Image Output Mode"),
+                                         {QStringLiteral("&Single"), QStringLiteral("&Multi")}, this);
     fraOutputMode->setObjectName(QStringLiteral("fraOutputMode"));
-    fraViewer = new ImageOptionGroup(QStringLiteral("Change Viewer"),
-                                     {QStringLiteral("&Image1"), QStringLiteral("&Image2"), QStringLiteral("&Image3")}, this);
+    fraViewer =
+        new ImageOptionGroup(QStringLiteral("Change Viewer"),
+                             {QStringLiteral("&Image1"), QStringLiteral("&Image2"), QStringLiteral("&Image3")}, this);
     fraViewer->setObjectName(QStringLiteral("fraViewer"));
     fraViewer->setLastGuarded(true);
-    fraImageSize = new ImageOptionGroup(QStringLiteral("Output Image Size"),
-                                        {QStringLiteral("1/&1"), QStringLiteral("1/&2"), QStringLiteral("1/&4"), QStringLiteral("1/&8")}, this);
+    fraImageSize = new ImageOptionGroup(
+        QStringLiteral("Output Image Size"),
+        {QStringLiteral("1/&1"), QStringLiteral("1/&2"), QStringLiteral("1/&4"), QStringLiteral("1/&8")}, this);
     fraImageSize->setObjectName(QStringLiteral("fraImageSize"));
-    fraCondition = new ImageOptionGroup(QStringLiteral("Image Output Condition"),
-                                        {QStringLiteral("OK&,NG"), QStringLiteral("&OK"), QStringLiteral("&NG"), QStringLiteral("&USER")}, this);
+    fraCondition = new ImageOptionGroup(
+        QStringLiteral("Image Output Condition"),
+        {QStringLiteral("OK&,NG"), QStringLiteral("&OK"), QStringLiteral("&NG"), QStringLiteral("&USER")}, this);
     fraCondition->setObjectName(QStringLiteral("fraCondition"));
     fraCondition->setLastGuarded(true);
     chkImageFin = new QCheckBox(QStringLiteral("Image FIN Tx"), this);
     chkImageFin->setObjectName(QStringLiteral("chkImageFin"));
     chkImageFin->setChecked(true);
 
-    for (QWidget* w : {static_cast<QWidget*>(fraOutputMode), static_cast<QWidget*>(fraViewer),
-                       static_cast<QWidget*>(fraImageSize), static_cast<QWidget*>(fraCondition),
-                       static_cast<QWidget*>(chkImageFin)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(fraOutputMode), static_cast<QWidget*>(fraViewer), static_cast<QWidget*>(fraImageSize),
+          static_cast<QWidget*>(fraCondition), static_cast<QWidget*>(chkImageFin)})
         row->addWidget(w);
     row->addStretch(1);
 
@@ -184,10 +188,7 @@ void ImageBar::setHaveFolder(bool have)
     updateCaptureButton();
 }
 
-void ImageBar::updateCaptureButton()
-{
-    cmdBitmapReceive->setEnabled(m_folderGate && (!multi() || m_haveFolder));
-}
+void ImageBar::updateCaptureButton() { cmdBitmapReceive->setEnabled(m_folderGate && (!multi() || m_haveFolder)); }
 
 void ImageBar::applyLinkKind(int interfaceKind, int modelFamily)
 {

@@ -94,11 +94,11 @@ private:
     void updateCaptureButton();
 
     QPushButton* cmdBitmapReceive = nullptr;
-    ImageOptionGroup* fraOutputMode = nullptr;    // 0 Single, 1 Multi
-    ImageOptionGroup* fraViewer = nullptr;        // 0–2: Image1–Image3
-    ImageOptionGroup* fraImageSize = nullptr;     // 0–3: 1/1, 1/2, 1/4, 1/8
-    ImageOptionGroup* fraCondition = nullptr;     // 0–3: OK,NG / OK / NG / USER
-    QCheckBox* chkImageFin = nullptr;             // "Image FIN Tx"
+    ImageOptionGroup* fraOutputMode = nullptr; // 0 Single, 1 Multi
+    ImageOptionGroup* fraViewer = nullptr;     // 0–2: Image1–Image3
+    ImageOptionGroup* fraImageSize = nullptr;  // 0–3: 1/1, 1/2, 1/4, 1/8
+    ImageOptionGroup* fraCondition = nullptr;  // 0–3: OK,NG / OK / NG / USER
+    QCheckBox* chkImageFin = nullptr;          // "Image FIN Tx"
     bool m_folderGate = true;
     bool m_haveFolder = false;
 };

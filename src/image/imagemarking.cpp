@@ -102,9 +102,15 @@ ImageMarking::ImageMarking(ImageArea& area, CommandBox box, const QString& progr
     mnuArea->setObjectName(QStringLiteral("mnuArea"));
     mnuCoodinate = new QMenu(QStringLiteral("&Coodinate"), window);
     mnuCoodinate->setObjectName(QStringLiteral("mnuCoodinate"));
-    const QString names[kAreaItems] = {QString(), QString(), QStringLiteral("&DECMODE"), QStringLiteral("&CAPMODE"),
-                                       QString(), QStringLiteral("OCR&1"), QStringLiteral("OCR&2"),
-                                       QStringLiteral("OCR&3"), QStringLiteral("OCR&4")};
+    const QString names[kAreaItems] = {QString(),
+                                       QString(),
+                                       QStringLiteral("&DECMODE"),
+                                       QStringLiteral("&CAPMODE"),
+                                       QString(),
+                                       QStringLiteral("OCR&1"),
+                                       QStringLiteral("OCR&2"),
+                                       QStringLiteral("OCR&3"),
+                                       QStringLiteral("OCR&4")};
     for (int i = 0; i < kAreaItems; ++i) {
         if (i == 1 || i == 4) {
             // The OCR windows are items of the reader's tools that stay hidden in the menus.
@@ -126,11 +132,12 @@ ImageMarking::ImageMarking(ImageArea& area, CommandBox box, const QString& progr
 
     mnuZoom = new QMenu(QStringLiteral("&Zoom"), window);
     mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
-    const char* zoomTexts[] = {" 100% (&0)", " 200% (&1)", " 400% (&2)", " 600% (&3)", " 800% (&4)", "1200% (&5)",
-                               "1600% (&6)"};
+    const char* zoomTexts[] = {" 100% (&0)", " 200% (&1)", " 400% (&2)", " 600% (&3)",
+                               " 800% (&4)", "1200% (&5)", "1600% (&6)"};
     for (int i = 0; i < 7; ++i)
-        AddItem(mnuZoom, QString::fromLatin1(zoomTexts[i]), false, [this, i] { ZoomMenu(i); })
-            ->setObjectName(QStringLiteral("mnuZoom%1").arg(i));
+        AddItem(mnuZoom, QString::fromLatin1(zoomTexts[i]), false, [this, i] {
+            ZoomMenu(i);
+        })->setObjectName(QStringLiteral("mnuZoom%1").arg(i));
 
     m_zoom = new frmImage(programTitle, window);
     m_zoom->setZoomMenu(mnuZoom);
@@ -148,10 +155,7 @@ ImageMarking::~ImageMarking()
         qApp->removeEventFilter(this);
 }
 
-int ImageMarking::ZoomFactor(int index)
-{
-    return index >= 0 && index < 7 ? kZoomFactors[index] : 1;
-}
+int ImageMarking::ZoomFactor(int index) { return index >= 0 && index < 7 ? kZoomFactors[index] : 1; }
 
 int ImageMarking::viewerIndex(QObject* o) const
 {
@@ -161,10 +165,7 @@ int ImageMarking::viewerIndex(QObject* o) const
     return -1;
 }
 
-int ImageMarking::selectedOrMulti() const
-{
-    return m_area.SelectedViewer();
-}
+int ImageMarking::selectedOrMulti() const { return m_area.SelectedViewer(); }
 
 QSize ImageMarking::pictureSize(int k) const
 {
@@ -215,7 +216,7 @@ void ImageMarking::ShowViewer(int k)
         t->hide();
     BitmapViewer* v = m_area.viewer(k);
     if (k < 3)
-        m_area.SetSelectedViewer(k);   // shows it when it has a picture, with its size label
+        m_area.SetSelectedViewer(k); // shows it when it has a picture, with its size label
     else if (v->hasPicture())
         v->show();
     v->raise();
@@ -226,7 +227,7 @@ void ImageMarking::ShowViewer(int k)
 void ImageMarking::fncArea_Redraw(int k)
 {
     if (k == 2)
-        return;   // Image3 carries no marks of its own; whatever is shown stays
+        return; // Image3 carries no marks of its own; whatever is shown stays
     m_marksViewer = k >= 0 && k <= 3 && m_area.viewer(k)->hasPicture() ? k : -1;
     repaintMarks();
 }
@@ -447,10 +448,7 @@ void ImageMarking::viewerDoubleClicked(int k)
     hideBand();
 }
 
-void ImageMarking::noteBoxLeft(int k)
-{
-    ReadNoteLines(k);
-}
+void ImageMarking::noteBoxLeft(int k) { ReadNoteLines(k); }
 
 bool ImageMarking::eventFilter(QObject* watched, QEvent* e)
 {
@@ -483,7 +481,7 @@ bool ImageMarking::eventFilter(QObject* watched, QEvent* e)
             if (e->type() == QEvent::FocusOut)
                 noteBoxLeft(k);
             if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cut)) {
-                box->copy();   // the note keeps its text: Ctrl+X copies only
+                box->copy(); // the note keeps its text: Ctrl+X copies only
                 return true;
             }
             return false;
@@ -497,23 +495,12 @@ bool ImageMarking::eventFilter(QObject* watched, QEvent* e)
     if (k < 0)
         return false;
     switch (e->type()) {
-    case QEvent::MouseButtonPress:
-        viewerPressed(k, static_cast<QMouseEvent*>(e));
-        return true;
-    case QEvent::MouseMove:
-        viewerMoved(k, static_cast<QMouseEvent*>(e));
-        return true;
-    case QEvent::MouseButtonRelease:
-        viewerReleased(k, static_cast<QMouseEvent*>(e));
-        return true;
-    case QEvent::MouseButtonDblClick:
-        viewerDoubleClicked(k);
-        return true;
+    case QEvent::MouseButtonPress: viewerPressed(k, static_cast<QMouseEvent*>(e)); return true;
+    case QEvent::MouseMove: viewerMoved(k, static_cast<QMouseEvent*>(e)); return true;
+    case QEvent::MouseButtonRelease: viewerReleased(k, static_cast<QMouseEvent*>(e)); return true;
+    case QEvent::MouseButtonDblClick: viewerDoubleClicked(k); return true;
     case QEvent::Move:
-    case QEvent::Resize:
-        m_overlay->update();
-        return false;
-    default:
-        return false;
+    case QEvent::Resize: m_overlay->update(); return false;
+    default: return false;
     }
 }

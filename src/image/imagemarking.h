@@ -46,7 +46,7 @@ public:
     struct CommandBox {
         std::function<QString()> text;
         std::function<void(const QString&)> setText;
-        std::function<void()> focusAtEnd;   // caret at the end, focus into the box
+        std::function<void()> focusAtEnd; // caret at the end, focus into the box
     };
 
     ImageMarking(ImageArea& area, CommandBox box, const QString& programTitle, QWidget* window);
@@ -91,7 +91,7 @@ public:
     int marksViewer() const { return m_marksViewer; }
     const std::vector<QLine>& lineMarks() const { return m_lines; }
     bool rubberBandVisible() const { return m_bandVisible; }
-    QRect rubberBand() const;     // in the viewer area's coordinates
+    QRect rubberBand() const; // in the viewer area's coordinates
     QRect areaOnScreen(int item) const;
     QLine lineOnScreen(const QLine& l) const;
     bool isPanning() const { return m_panning; }
@@ -125,10 +125,10 @@ private:
     MarkOverlay* m_overlay = nullptr;
     frmImage* m_zoom = nullptr;
     int m_marksViewer = -1;
-    std::vector<QLine> m_lines;     // in picture pixels
+    std::vector<QLine> m_lines; // in picture pixels
     bool m_bandVisible = false;
     int m_bandViewer = -1;
-    QPoint m_bandStart;             // in the viewer's own coordinates
+    QPoint m_bandStart; // in the viewer's own coordinates
     QPoint m_bandEnd;
     bool m_marking = false;
     bool m_panning = false;

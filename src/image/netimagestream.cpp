@@ -10,10 +10,7 @@ namespace {
 constexpr char kHeaderMarker[] = {'I', 'M', 'G', '\r', char(0xAA), 0x55};
 constexpr char kCompatMarker[] = {0x00, 'B'};
 
-bool isHeaderBlock(const char* b, int size)
-{
-    return size == kNetHeaderBlock && std::equal(b, b + 6, kHeaderMarker);
-}
+bool isHeaderBlock(const char* b, int size) { return size == kNetHeaderBlock && std::equal(b, b + 6, kHeaderMarker); }
 
 } // namespace
 

@@ -26,16 +26,16 @@ inline constexpr int kNetCompatBlock = 128;
 inline constexpr qint64 kMaxResultBytes = 1024 * 1024;
 
 struct NetPicture {
-    QByteArray file;     // the BMP file; empty for a stream that ended with its result only
+    QByteArray file; // the BMP file; empty for a stream that ended with its result only
     PictureHeader header;
-    QByteArray result;   // the result text sent with the picture (may be empty)
+    QByteArray result; // the result text sent with the picture (may be empty)
 };
 
 struct NetStep {
-    bool started = false;        // a start marker was found
-    bool progressed = false;     // picture or result bytes were stored
-    QList<NetPicture> pictures;  // complete pictures, in order
-    QList<QByteArray> results;   // result texts that became complete, in order
+    bool started = false;       // a start marker was found
+    bool progressed = false;    // picture or result bytes were stored
+    QList<NetPicture> pictures; // complete pictures, in order
+    QList<QByteArray> results;  // result texts that became complete, in order
     // The stream declared something no reader sends (a picture size outside the accepted
     // range, an absurd result length): nothing more is taken from it.
     bool refused = false;
@@ -74,12 +74,12 @@ private:
 
     Role m_role;
     State m_state = State::SearchMarker;
-    int m_match = 0;             // marker bytes matched so far (see searchMarker)
+    int m_match = 0; // marker bytes matched so far (see searchMarker)
     int m_blockSize = kNetHeaderBlock;
-    bool m_resultEnds = false;   // client: the last result block ends the stream
+    bool m_resultEnds = false; // client: the last result block ends the stream
     QByteArray m_pending;
     qint64 m_consumed = 0;
-    QByteArray m_firstPrefix;    // marker bytes that belong to the stream's first block
+    QByteArray m_firstPrefix; // marker bytes that belong to the stream's first block
 
     PictureHeader m_header;
     QByteArray m_file;

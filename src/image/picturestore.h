@@ -11,7 +11,7 @@ class QWidget;
 // or message box ever opens.
 struct BitmapPrompts {
     struct FileRequest {
-        QString title;    // "Save Image" / "Load Image"
+        QString title; // "Save Image" / "Load Image"
         QString filter;
         bool save = false;
     };

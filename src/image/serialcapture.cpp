@@ -133,10 +133,7 @@ void SerialCapture::drain()
         m_port->drain(m_timing.drainLimit);
 }
 
-bool SerialCapture::running() const
-{
-    return m_phase != Phase::Idle || (m_tcp && m_tcp->running());
-}
+bool SerialCapture::running() const { return m_phase != Phase::Idle || (m_tcp && m_tcp->running()); }
 
 void SerialCapture::setNetworkCapture(TcpCapture* capture)
 {
@@ -150,7 +147,8 @@ bool SerialCapture::startCapture(const Request& request)
         return false;
     const int kind = m_state.settings.InterfaceKind;
     if (kind == 3 && m_tcp)
-        return m_tcp->startCapture({request.multi, request.viewer, request.sizeOption, request.condition, request.finTx});
+        return m_tcp->startCapture(
+            {request.multi, request.viewer, request.sizeOption, request.condition, request.finTx});
     if (kind != kRs232c && kind != kUsb)
         return false;
     // RS-232C has no Multi mode; viewer 3 belongs to Multi.
@@ -247,7 +245,7 @@ void SerialCapture::streamReadable(int endpoint)
         return;
     const QByteArray bytes = port->readAll();
     if (endpoint != m_kind || m_phase != Phase::Receiving || bytes.isEmpty())
-        return;   // the clean-up's replies, or bytes of a port that is not ours
+        return; // the clean-up's replies, or bytes of a port that is not ours
     if (m_blocks)
         applyStep(m_blocks->feed(bytes));
     else if (m_packets)

@@ -51,22 +51,22 @@ class SerialCapture : public QObject, private StreamTaker {
 public:
     struct Request {
         bool multi = false;
-        int viewer = 0;        // Single: 0–2
-        int sizeOption = 0;    // 0–3; anything else counts as 0 (1/1)
-        int condition = 0;     // Multi: 0–3
-        bool finTx = true;     // Multi: FIN after each picture
+        int viewer = 0;     // Single: 0–2
+        int sizeOption = 0; // 0–3; anything else counts as 0 (1/1)
+        int condition = 0;  // Multi: 0–3
+        bool finTx = true;  // Multi: FIN after each picture
     };
 
     // How long each wait of the procedure lasts, in milliseconds. Tests shorten them.
     struct Timing {
-        int afterStart = 50;        // after "i", before the size command
-        int beforeCleanup = 350;    // RS-232C: after the transfer, before the speed goes back
-        int afterRestore = 110;     // after FRAME= / BAUD= in the clean-up
+        int afterStart = 50;     // after "i", before the size command
+        int beforeCleanup = 350; // RS-232C: after the transfer, before the speed goes back
+        int afterRestore = 110;  // after FRAME= / BAUD= in the clean-up
         int afterFrameSwitch = 10;
         int beforePortRestore = 25;
         int usbBeforeCleanup = 100;
         int usbAfterMode = 210;
-        int drainLimit = 3000;      // longest a drain may take
+        int drainLimit = 3000; // longest a drain may take
     };
 
     SerialCapture(AppState& state, TransferService& transfers, CaptureHost& host, StreamClaims& claims,

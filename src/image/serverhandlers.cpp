@@ -10,8 +10,7 @@
 
 ImageServerHandler::ImageServerHandler(AppState& state, ServerHost& host, QObject* parent)
     : QObject(parent), m_state(state), m_host(host)
-{
-}
+{}
 
 ImageServerHandler::~ImageServerHandler() = default;
 
@@ -22,10 +21,7 @@ void ImageServerHandler::attach(ReaderServer* server)
     connect(server, &ReaderServer::connectionClosed, this, &ImageServerHandler::closed);
 }
 
-void ImageServerHandler::opened(ServerConnection* c)
-{
-    m_slots.insert(c, std::make_shared<Slot>());
-}
+void ImageServerHandler::opened(ServerConnection* c) { m_slots.insert(c, std::make_shared<Slot>()); }
 
 void ImageServerHandler::closed(ServerConnection* c)
 {
@@ -87,8 +83,7 @@ void ImageServerHandler::savePicture(ServerConnection* c, const capture::NetPict
 
 BarcodeServerHandler::BarcodeServerHandler(AppState& state, ServerHost& host, QObject* parent)
     : QObject(parent), m_state(state), m_host(host)
-{
-}
+{}
 
 BarcodeServerHandler::~BarcodeServerHandler() = default;
 

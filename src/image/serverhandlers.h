@@ -85,7 +85,7 @@ public:
 
 private:
     struct Slot {
-        StreamDecoder decoder;   // a character split over two reads comes out whole
+        StreamDecoder decoder; // a character split over two reads comes out whole
         QByteArray tail;
     };
     void received(ServerConnection* c);

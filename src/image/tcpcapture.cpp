@@ -60,7 +60,8 @@ bool TcpCapture::startCapture(const Request& request)
             m_host.clearViewer(m_request.viewer);
         write({QStringLiteral("MODE=1"), QStringLiteral("i"), SerialCapture::SizeCommand(m_request.sizeOption)});
     } else {
-        write({SerialCapture::ConditionCommand(m_request.condition), SerialCapture::MultiSizeCommand(m_request.sizeOption)});
+        write({SerialCapture::ConditionCommand(m_request.condition),
+               SerialCapture::MultiSizeCommand(m_request.sizeOption)});
     }
     return true;
 }

@@ -5,10 +5,7 @@
 
 namespace viewer {
 
-int Round(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
-}
+int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 QSize FitSize(QSize picture, QSize area)
 {
@@ -47,8 +44,8 @@ QString PositionText(const QRect& selection, int sizeOption, bool fromCentre, QS
     const qint64 w = selection.width();
     const qint64 h = selection.height();
     auto n = [](qint64 v) { return QString::number(v); };
-    return QStringLiteral("XY( ") + n(s * x) + ',' + n(s * y) + QStringLiteral(") (") + n(s * (x + w)) + ','
-           + n(s * (y + h)) + QStringLiteral(" Pixels: ") + n(s * w) + ',' + n(s * h) + ')';
+    return QStringLiteral("XY( ") + n(s * x) + ',' + n(s * y) + QStringLiteral(") (") + n(s * (x + w)) + ',' +
+           n(s * (y + h)) + QStringLiteral(" Pixels: ") + n(s * w) + ',' + n(s * h) + ')';
 }
 
 namespace {

@@ -14,14 +14,17 @@ namespace viewer {
 
 // Items of the Area and Coordinate menus, by their index in those menus.
 enum AreaItem : int {
-    NoteItem = 0,        // "&Note of Image" / "&Paste"
+    NoteItem = 0, // "&Note of Image" / "&Paste"
     DecmodeItem = 2,
     CapmodeItem = 3,
-    Ocr1Item = 5,        // "OCR&1" … "OCR&4" are 5 … 8
+    Ocr1Item = 5, // "OCR&1" … "OCR&4" are 5 … 8
     Ocr4Item = 8,
 };
 inline constexpr int kAreaItems = 9;
-inline bool IsAreaItem(int i) { return i == NoteItem || i == DecmodeItem || i == CapmodeItem || (i >= Ocr1Item && i <= Ocr4Item); }
+inline bool IsAreaItem(int i)
+{
+    return i == NoteItem || i == DecmodeItem || i == CapmodeItem || (i >= Ocr1Item && i <= Ocr4Item);
+}
 
 // Largest size with the picture's aspect ratio inside `area`: fitted to the height when the
 // picture is relatively taller than the area, else to the width. Without a picture size, the

@@ -56,7 +56,10 @@ QString defaultDevicePath(int comNumber)
 
 int defaultComNumber(const QString& devicePath)
 {
-    struct Range { const char* prefix; int first; };
+    struct Range {
+        const char* prefix;
+        int first;
+    };
     static const Range ranges[] = {{"/dev/ttyS", 1}, {"/dev/ttyUSB", 33}, {"/dev/ttyACM", 65}};
     for (const Range& r : ranges) {
         const QString prefix = QString::fromLatin1(r.prefix);

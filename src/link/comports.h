@@ -6,12 +6,12 @@
 // registry; the fields come from sysfs for the tty behind the port and stay empty where the
 // kernel does not tell.
 struct DriverInfo {
-    QString date;        // no driver date exists on Linux: always empty
-    QString descriptor;  // USB product string
-    QString version;     // version of the driver's kernel module, when it declares one
-    QString hardwareId;  // USB "idVendor:idProduct", e.g. "1a2b:0042"
-    QString provider;    // USB manufacturer string
-    QString driver;      // kernel driver bound to the device (ftdi_sio, cdc_acm, serial8250 ...)
+    QString date;       // no driver date exists on Linux: always empty
+    QString descriptor; // USB product string
+    QString version;    // version of the driver's kernel module, when it declares one
+    QString hardwareId; // USB "idVendor:idProduct", e.g. "1a2b:0042"
+    QString provider;   // USB manufacturer string
+    QString driver;     // kernel driver bound to the device (ftdi_sio, cdc_acm, serial8250 ...)
 };
 
 // Port numbers as settings and dialogs know them ("COM n") mapped onto Linux tty devices.

@@ -19,7 +19,7 @@ const std::array<Preset, 7> kTerminatorPresets = {{
 }};
 
 const std::array<const char*, 32> kControlNames = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF", "VT", "FF", "CR", "SO", "SI",
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
     "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
 };
 
@@ -62,9 +62,12 @@ QByteArray BytesFromHexLine(const QString& line)
         return out;
     auto nibble = [](QChar c) -> int {
         const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9') return u - '0';
-        if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-        if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+        if (u >= '0' && u <= '9')
+            return u - '0';
+        if (u >= 'A' && u <= 'F')
+            return u - 'A' + 10;
+        if (u >= 'a' && u <= 'f')
+            return u - 'a' + 10;
         return -1;
     };
     for (qsizetype i = 0; i + 1 < line.size(); i += 2) {
@@ -98,7 +101,4 @@ int FilterHexKey(int key)
     return 0;
 }
 
-int FilterDecimalKey(int key)
-{
-    return (key == 8 || (key >= '0' && key <= '9')) ? key : 0;
-}
+int FilterDecimalKey(int key) { return (key == 8 || (key >= '0' && key <= '9')) ? key : 0; }

@@ -17,7 +17,8 @@
 
 QString NormaliseDottedAddress(const QString& host)
 {
-    static const QRegularExpression dotted(QStringLiteral("^\\s*(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\s*$"));
+    static const QRegularExpression dotted(
+        QStringLiteral("^\\s*(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\s*$"));
     const auto m = dotted.match(host);
     if (!m.hasMatch())
         return host.trimmed();
@@ -77,7 +78,10 @@ LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<Serial
         // A vanished device closes the port at once; show the link down instead of flooding errors.
         connect(p, &SerialPort::lost, this, [this, p] {
             if (currentSerial() == p && m_state.IsLinkUp()) {
-                if (p == m_usb.get()) fncUSB_Close(); else fncRS232_Close();
+                if (p == m_usb.get())
+                    fncUSB_Close();
+                else
+                    fncRS232_Close();
             }
         });
     }
@@ -111,10 +115,7 @@ namespace {
 bool IsPortNumber(int port) { return port >= 0 && port <= 65535; }
 } // namespace
 
-bool LinkControl::anyImageTransferBusy() const
-{
-    return m_state.anyImageTransferBusy();
-}
+bool LinkControl::anyImageTransferBusy() const { return m_state.anyImageTransferBusy(); }
 
 SerialPort* LinkControl::currentSerial() const
 {
@@ -140,7 +141,7 @@ void LinkControl::fncComm_Open()
     case LinkKind::Udp: fncUDP_Open(); break;
     case LinkKind::TcpClient: fncTCPC_Open(); break;
     case LinkKind::USB: fncUSB_Open(); break;
-    case LinkKind::MultiTerminal: break;  // the multi-terminal window owns the readers meanwhile
+    case LinkKind::MultiTerminal: break; // the multi-terminal window owns the readers meanwhile
     default: fncRS232_Open(); break;
     }
 }
@@ -189,7 +190,8 @@ bool LinkControl::openSerial(SerialPort& port, int number, bool rtsOn, QString* 
     // COM0 names no port here, so an open with it fails rather than reusing the last one.
     port.setPortNumber(number);
     if (!port.setSettings(m_state.settings.SerialSettings)) {
-        if (error) *error = QStringLiteral("Invalid property value");
+        if (error)
+            *error = QStringLiteral("Invalid property value");
         return false;
     }
     port.setHandshaking(m_state.settings.FlowControl);
@@ -364,8 +366,8 @@ void LinkControl::fncUDP_Open()
         m_udp->abort();
     m_state.TcpConnected = false;
     UdpTargetHost = udpRemoteHost;
-    if (IsPortNumber(udpRemotePort) && m_udp->bind(QHostAddress::AnyIPv4, 0)
-        && m_udp->state() == QAbstractSocket::BoundState) {
+    if (IsPortNumber(udpRemotePort) && m_udp->bind(QHostAddress::AnyIPv4, 0) &&
+        m_udp->state() == QAbstractSocket::BoundState) {
         ShowLinkState(1, QStringLiteral("UDP Connect"));
     } else {
         m_udp->abort();
@@ -457,7 +459,10 @@ void LinkControl::onSocketError(bool isTcp)
         m_state.TransferAbort = true;
     if (m_state.settings.DevelopMode != 0)
         m_view.showWarning(s->errorString() + u',' + QString::number(static_cast<int>(s->error())));
-    if (isTcp) fncTCPC_Close(); else fncUDP_Close();
+    if (isTcp)
+        fncTCPC_Close();
+    else
+        fncUDP_Close();
 }
 
 PortInfo LinkControl::portInfoFor(int kind) const
@@ -537,7 +542,10 @@ void LinkControl::reopenSerialAfterResume()
             p->setDtr(dtr);
         } else if (p == currentSerial() && m_state.IsLinkUp()) {
             // A port that will not open again takes the link down, as a failed open does.
-            if (p == m_usb.get()) fncUSB_Close(); else fncRS232_Close();
+            if (p == m_usb.get())
+                fncUSB_Close();
+            else
+                fncRS232_Close();
         }
     }
 }
@@ -553,4 +561,3 @@ void LinkControl::selectKind(int kind)
     if (kind == 0 && m_state.settings.ComPortNumber == 0)
         m_state.settings.ComPortNumber = 1;
 }
-

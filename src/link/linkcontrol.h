@@ -38,8 +38,8 @@ public:
     // Application title; the caption adds the log-file suffix.
     virtual void setAppTitle(const QString& title) = 0;
     virtual void setServerCaptions(const QString& barcode, const QString& image) = 0;
-    virtual void showError(const QString& text) = 0;       // message box, OK only
-    virtual void showWarning(const QString& text) = 0;     // warning box
+    virtual void showError(const QString& text) = 0;   // message box, OK only
+    virtual void showWarning(const QString& text) = 0; // warning box
 };
 
 // Opening and closing the five link kinds of the main window, the link state every sender
@@ -51,8 +51,8 @@ public:
 
     // `rs232c` and `usb` are the serial endpoints (owned); `portFinder` returns the next reader
     // port above `after` (0 for none) or -1 with `error` set when it cannot run.
-    LinkControl(AppState& state, LinkView& view, std::unique_ptr<SerialPort> rs232c,
-                std::unique_ptr<SerialPort> usb, QObject* parent = nullptr);
+    LinkControl(AppState& state, LinkView& view, std::unique_ptr<SerialPort> rs232c, std::unique_ptr<SerialPort> usb,
+                QObject* parent = nullptr);
     ~LinkControl() override;
 
     using PortFinder = std::function<int(int after, QString* error)>;

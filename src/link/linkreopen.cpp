@@ -37,7 +37,7 @@ void LinkReopen::step()
         const quint64 run = m_run;
         m_target.openLink();
         if (run != m_run)
-            return;   // stopped or started afresh while the open ran
+            return; // stopped or started afresh while the open ran
         if (m_pacing.settleMs > 0) {
             m_checking = true;
             m_timer.start(m_pacing.settleMs);

@@ -5,9 +5,9 @@
 
 // What the port information panel shows.
 struct PortInfo {
-    QString portName;       // "COM3", "TCP Client", "UDP Client", "TCP Server"
-    QString state;          // "Connect" / "Disconnect"
-    QString address;        // network kinds: host:port
+    QString portName; // "COM3", "TCP Client", "UDP Client", "TCP Server"
+    QString state;    // "Connect" / "Disconnect"
+    QString address;  // network kinds: host:port
     QString speed, parity, dataBits, stopBits;
     bool serialFramesVisible = false;
     QString driverDate, driverDescriptor, driverVersion, hardwareId, provider;

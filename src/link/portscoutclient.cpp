@@ -3,15 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
-PortscoutClient::PortscoutClient()
-    : PortscoutClient(QCoreApplication::applicationDirPath())
-{
-}
+PortscoutClient::PortscoutClient() : PortscoutClient(QCoreApplication::applicationDirPath()) {}
 
-PortscoutClient::PortscoutClient(const QString& programFolder)
-    : m_programFolder(programFolder)
-{
-}
+PortscoutClient::PortscoutClient(const QString& programFolder) : m_programFolder(programFolder) {}
 
 QString PortscoutClient::libraryName() const
 {

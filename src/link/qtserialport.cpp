@@ -46,8 +46,7 @@ QSerialPort::StopBits toQtStopBits(int stopBits10)
 
 } // namespace
 
-QtSerialPort::QtSerialPort(QObject* parent)
-    : SerialPort(parent)
+QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::received);
     connect(&m_port, &QSerialPort::bytesWritten, this, [this] { emit bytesWritten(); });
@@ -116,9 +115,8 @@ void QtSerialPort::applyFrame(const SerialFrame& frame, bool ignoreFailures)
 void QtSerialPort::applyHandshaking(bool ignoreFailures)
 {
     // QSerialPort has no combined mode: it sets RTS/CTS, and XON/XOFF goes on top of it.
-    static const QSerialPort::FlowControl modes[] = {
-        QSerialPort::NoFlowControl, QSerialPort::SoftwareControl,
-        QSerialPort::HardwareControl, QSerialPort::HardwareControl};
+    static const QSerialPort::FlowControl modes[] = {QSerialPort::NoFlowControl, QSerialPort::SoftwareControl,
+                                                     QSerialPort::HardwareControl, QSerialPort::HardwareControl};
     m_quietErrors = ignoreFailures;
     m_port.setFlowControl(modes[m_handshaking]);
     m_quietErrors = false;
@@ -133,7 +131,7 @@ bool QtSerialPort::addSoftwareFlowControl()
     // QSerialPort changes only the bits of the setting it is given and reads the rest back
     // from the device, so these stay when the frame changes later.
     const int fd = static_cast<int>(m_port.handle());
-    termios tio {};
+    termios tio{};
     if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
         return false;
     // The same flags as QSerialPort's own XON/XOFF mode.
@@ -184,7 +182,7 @@ bool QtSerialPort::open(QString* error)
         applyFrame(frame, true);
         applyHandshaking(true);
     } else if (m_handshaking == 3) {
-        addSoftwareFlowControl();   // QSerialPort applied only its part while opening
+        addSoftwareFlowControl(); // QSerialPort applied only its part while opening
     }
     // Outputs as last asked for; a pty has none and keeps only our record of them.
     m_quietErrors = m_pty;
@@ -198,7 +196,7 @@ bool QtSerialPort::open(QString* error)
         const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
         m_lastCts = pins.testFlag(QSerialPort::ClearToSendSignal);
         m_lastDsr = pins.testFlag(QSerialPort::DataSetReadySignal);
-        m_haveCounters = false;   // the first poll takes the counters as they stand
+        m_haveCounters = false; // the first poll takes the counters as they stand
         m_linePoll.start();
     }
     return m_port.isOpen();
@@ -252,15 +250,9 @@ bool QtSerialPort::dsr() const
     return const_cast<QSerialPort&>(m_port).pinoutSignals().testFlag(QSerialPort::DataSetReadySignal);
 }
 
-int QtSerialPort::inBufferCount() const
-{
-    return m_port.isOpen() ? int(m_port.bytesAvailable()) : 0;
-}
+int QtSerialPort::inBufferCount() const { return m_port.isOpen() ? int(m_port.bytesAvailable()) : 0; }
 
-QByteArray QtSerialPort::readAll()
-{
-    return m_port.isOpen() ? m_port.readAll() : QByteArray();
-}
+QByteArray QtSerialPort::readAll() { return m_port.isOpen() ? m_port.readAll() : QByteArray(); }
 
 void QtSerialPort::discardInput()
 {
@@ -318,10 +310,7 @@ int QtSerialPort::outBufferCount() const
     return int(m_port.bytesToWrite()) + inDriver;
 }
 
-QString QtSerialPort::devicePath() const
-{
-    return m_port.isOpen() ? m_openPath : ComPorts::devicePath(m_number);
-}
+QString QtSerialPort::devicePath() const { return m_port.isOpen() ? m_openPath : ComPorts::devicePath(m_number); }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error)
 {
@@ -329,7 +318,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
         return;
     switch (error) {
     case QSerialPort::ReadError:
-    case QSerialPort::WriteError:   // a write to a vanished device would otherwise wait forever
+    case QSerialPort::WriteError: // a write to a vanished device would otherwise wait forever
     case QSerialPort::ResourceError:
         // Closing inside QSerialPort's own notifier callback would delete the notifier under
         // it: stop listening now, close once control is back in the event loop.
@@ -337,8 +326,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
         m_linePoll.stop();
         QMetaObject::invokeMethod(this, &QtSerialPort::handleLoss, Qt::QueuedConnection);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -375,7 +363,7 @@ void QtSerialPort::pollErrorCounters()
 {
     // Qt no longer reports framing, parity, overrun or break conditions; the kernel counts them
     // per port, so a rise in a counter stands for the event.
-    serial_icounter_struct now {};
+    serial_icounter_struct now{};
     if (::ioctl(static_cast<int>(m_port.handle()), TIOCGICOUNT, &now) != 0)
         return;
     if (!m_haveCounters) {

@@ -65,7 +65,7 @@ private:
 
     QSerialPort m_port;
     QTimer m_linePoll;
-    int m_number = 1;   // a new port is COM1 until told otherwise
+    int m_number = 1; // a new port is COM1 until told otherwise
     QString m_settings = QStringLiteral("9600,N,8,1");
     int m_handshaking = 0;
     QString m_openPath;
@@ -73,10 +73,10 @@ private:
     bool m_rts = false;
     bool m_dtr = false;
     void pollErrorCounters();
-    serial_icounter_struct m_counters {};
+    serial_icounter_struct m_counters{};
     bool m_haveCounters = false;
     bool m_lastCts = false;
     bool m_lastDsr = false;
-    bool m_quietErrors = false;   // while applying settings a pty may refuse
+    bool m_quietErrors = false; // while applying settings a pty may refuse
     bool m_lossPending = false;
 };

@@ -28,10 +28,7 @@ ReceivePath::ReceivePath(AppState& state, LinkControl& link, QObject* parent)
     connect(&link, &LinkControl::streamRestarting, this, [this](int endpoint) { m_claims.revoke(endpoint); });
 }
 
-CodePage ReceivePath::codePage() const
-{
-    return CodePage::forSystem(m_state.settings.JapaneseSystem);
-}
+CodePage ReceivePath::codePage() const { return CodePage::forSystem(m_state.settings.JapaneseSystem); }
 
 void ReceivePath::endStreams()
 {
@@ -71,7 +68,8 @@ void ReceivePath::deliverText(const QString& text)
     emit textReceived(text);
 }
 
-void ReceivePath::handleText(int endpoint, const QByteArray& chunk, const std::function<void(const QByteArray&)>& sendAck)
+void ReceivePath::handleText(int endpoint, const QByteArray& chunk,
+                             const std::function<void(const QByteArray&)>& sendAck)
 {
     Stream& stream = m_streams[endpoint];
     const CodePage page = codePage();
@@ -83,7 +81,7 @@ void ReceivePath::handleText(int endpoint, const QByteArray& chunk, const std::f
         for (int i = 0; i < acks; ++i)
             sendAck(QByteArray(1, '\x06'));
     } else {
-        stream.terminators.reset();   // switched off: a half terminator from before is void
+        stream.terminators.reset(); // switched off: a half terminator from before is void
     }
     deliverText(text);
 }
@@ -161,15 +159,16 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
         emit beepRequested();
         port->discardInput();
         port->close();
-        if (isUsb) m_link.fncUSB_Close(); else m_link.fncRS232_Close();
+        if (isUsb)
+            m_link.fncUSB_Close();
+        else
+            m_link.fncRS232_Close();
         m_state.TransferAbort = true;
     };
 
     switch (e) {
     case SerialPort::Event::CtsChanged:
-    case SerialPort::Event::DsrChanged:
-        emit lineChanged(port, e);
-        return;
+    case SerialPort::Event::DsrChanged: emit lineChanged(port, e); return;
     case SerialPort::Event::Break: {
         // The pause before reopening pumps events; the window must outlive it.
         const OperationHold hold(m_state);
@@ -182,7 +181,10 @@ void ReceivePath::onSerialLineEvent(SerialPort* port, SerialPort::Event e)
         // The link may have been closed or switched meanwhile; then the port stays shut. A port
         // that will not open again takes the link down with it, as a failed open does.
         if (m_link.currentSerial() == port && m_state.LinkState != QLatin1String("NG") && !port->open(nullptr)) {
-            if (isUsb) m_link.fncUSB_Close(); else m_link.fncRS232_Close();
+            if (isUsb)
+                m_link.fncUSB_Close();
+            else
+                m_link.fncRS232_Close();
         }
         return;
     }

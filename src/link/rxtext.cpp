@@ -13,16 +13,14 @@ QString ForPlainView(QString text)
 }
 
 namespace {
-bool HiddenInPlainView(char16_t u)
-{
-    return (u < 32 && u != u'\t' && u != u'\r' && u != u'\n') || u == 127;
-}
+bool HiddenInPlainView(char16_t u) { return (u < 32 && u != u'\t' && u != u'\r' && u != u'\n') || u == 127; }
 } // namespace
 
 QString DrawnInPlainView(const QString& shown)
 {
     // Most text has no such characters; hand it on without a copy then.
-    const auto first = std::find_if(shown.cbegin(), shown.cend(), [](QChar c) { return HiddenInPlainView(c.unicode()); });
+    const auto first =
+        std::find_if(shown.cbegin(), shown.cend(), [](QChar c) { return HiddenInPlainView(c.unicode()); });
     if (first == shown.cend())
         return shown;
     QString out;
@@ -86,7 +84,7 @@ constexpr qsizetype kRestKept = 64;
 
 int TerminatorCounter::feed(const QString& text, const QString& terminator)
 {
-    if (terminator.isEmpty()) {   // nothing to acknowledge
+    if (terminator.isEmpty()) { // nothing to acknowledge
         reset();
         return 0;
     }

@@ -7,8 +7,8 @@
 // Text transforms of the receive path, free of widgets.
 namespace RxText {
 
-constexpr int kViewLimit = 49151;   // a view holding more than this is cut...
-constexpr int kViewCut = 16383;     // ...by dropping this many leading characters
+constexpr int kViewLimit = 49151; // a view holding more than this is cut...
+constexpr int kViewCut = 16383;   // ...by dropping this many leading characters
 
 // The plain view shows no NUL and no bare LF; every CR becomes CR LF. This is also the text
 // the log receives.
@@ -20,7 +20,7 @@ QString DrawnInPlainView(const QString& shown);
 
 struct Run {
     QString text;
-    bool control = false;   // shown red, as "[XX]"
+    bool control = false; // shown red, as "[XX]"
 };
 // The control-code view: LF dropped, CR followed by LF, other controls and DEL as red tags.
 QVector<Run> ForControlView(QString text);

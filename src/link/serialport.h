@@ -8,9 +8,9 @@
 // case, stop bits 1, 1.5 or 2.
 struct SerialFrame {
     qint32 speed = 9600;
-    char parity = 'N';     // upper case
+    char parity = 'N'; // upper case
     int dataBits = 8;
-    int stopBits10 = 10;   // stop bits times ten: 10, 15 or 20
+    int stopBits10 = 10; // stop bits times ten: 10, 15 or 20
 
     // False for a malformed text (the open then fails).
     static bool parse(const QString& text, SerialFrame& out);
@@ -24,9 +24,16 @@ class SerialPort : public QObject {
 public:
     enum class Event {
         // line changes
-        CtsChanged, DsrChanged,
+        CtsChanged,
+        DsrChanged,
         // errors
-        Break, Frame, Overrun, RxOver, RxParity, TxFull, Dcb,
+        Break,
+        Frame,
+        Overrun,
+        RxOver,
+        RxParity,
+        TxFull,
+        Dcb,
     };
     Q_ENUM(Event)
 
@@ -38,7 +45,7 @@ public:
     // Stored as given; checked when the port opens (and re-applied to an open port).
     virtual bool setSettings(const QString& settings) = 0;
     virtual QString settings() const = 0;
-    virtual void setHandshaking(int mode) = 0;    // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    virtual void setHandshaking(int mode) = 0; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
     virtual int handshaking() const = 0;
 
     // Opens the port; on failure returns false with a human-readable reason.

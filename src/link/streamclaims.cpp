@@ -23,13 +23,11 @@ struct ReceiveClaim::Table {
 
 ReceiveClaim::ReceiveClaim(std::weak_ptr<Table> table, int endpoint, quint64 ticket)
     : m_table(std::move(table)), m_endpoint(endpoint), m_ticket(ticket)
-{
-}
+{}
 
 ReceiveClaim::ReceiveClaim(ReceiveClaim&& other) noexcept
     : m_table(std::move(other.m_table)), m_endpoint(other.m_endpoint), m_ticket(std::exchange(other.m_ticket, 0))
-{
-}
+{}
 
 ReceiveClaim& ReceiveClaim::operator=(ReceiveClaim&& other) noexcept
 {

@@ -26,8 +26,7 @@ QHostAddress ResolveHost(const QString& host)
 
 TransmitPath::TransmitPath(AppState& state, LinkControl& link, std::function<void(const QString&)> echo)
     : m_state(state), m_link(link), m_echo(std::move(echo))
-{
-}
+{}
 
 QByteArray TransmitPath::toAnsi(const QString& text) const
 {
@@ -54,10 +53,8 @@ void TransmitPath::write(const QByteArray& bytes, bool wait)
         return;
     }
     case LinkKind::MultiTerminal:
-    case LinkKind::TcpServer:
-        return;
-    default:
-        break;
+    case LinkKind::TcpServer: return;
+    default: break;
     }
     SerialPort* port = KindOf(m_state.settings) == LinkKind::USB ? m_link.comUSB() : m_link.comRS232C();
     if (!port->isOpen())
@@ -78,10 +75,7 @@ void TransmitPath::SendRaw(const QByteArray& bytes) { write(bytes, true); }
 
 void TransmitPath::SendRaw(const QString& text) { write(toAnsi(text), true); }
 
-void TransmitPath::SendFramed(const QString& text)
-{
-    write(FrameCommand(m_state, toAnsi(text)), true);
-}
+void TransmitPath::SendFramed(const QString& text) { write(FrameCommand(m_state, toAnsi(text)), true); }
 
 void TransmitPath::SendCommand(const QString& text)
 {

@@ -36,4 +36,3 @@ private:
     LinkControl& m_link;
     std::function<void(const QString&)> m_echo;
 };
-

@@ -14,7 +14,8 @@
 using namespace MacroLanguage;
 
 const QString MacroInterpreter::kUndefinedCommand = QString::fromUtf8(" は未定義のコマンドです。続行しますか？");
-const QString MacroInterpreter::kAssignmentString = QString::fromUtf8("代入文字列の指定にエラーがあります。続行しますか？");
+const QString MacroInterpreter::kAssignmentString =
+    QString::fromUtf8("代入文字列の指定にエラーがあります。続行しますか？");
 const QString MacroInterpreter::kBadString = QString::fromUtf8("文字列の指定にエラーがあります。続行しますか？");
 const QString MacroInterpreter::kCaseTooMany = QString::fromUtf8("CASE文の引数が多すぎます。続行しますか？");
 const QString MacroInterpreter::kSendTooMany = QString::fromUtf8("SEND文の引数が多すぎます。続行しますか？");
@@ -50,7 +51,8 @@ QString TwoDigits(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1C
 QString Elapsed(const QDateTime& from, const QDateTime& to)
 {
     const qint64 secs = std::max<qint64>(0, from.secsTo(to));
-    return TwoDigits(secs / 3600) + QLatin1Char(':') + TwoDigits(secs / 60 % 60) + QLatin1Char(':') + TwoDigits(secs % 60);
+    return TwoDigits(secs / 3600) + QLatin1Char(':') + TwoDigits(secs / 60 % 60) + QLatin1Char(':') +
+           TwoDigits(secs % 60);
 }
 
 QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
@@ -93,10 +95,11 @@ bool MacroInterpreter::runFile(const QString& path, const CodePage& codePage, co
     // its open, and a device would be read for ever.
     const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxFileBytes);
     if (!bytes) {
-        const QString why = !info.exists()                ? QStringLiteral("No such file")
-                            : !info.isFile()              ? QStringLiteral("Not a regular file")
-                            : info.size() > kMaxFileBytes ? QStringLiteral("Larger than %1 MiB").arg(kMaxFileBytes >> 20)
-                                                          : QStringLiteral("Cannot be read");
+        const QString why = !info.exists()   ? QStringLiteral("No such file")
+                            : !info.isFile() ? QStringLiteral("Not a regular file")
+                            : info.size() > kMaxFileBytes
+                                ? QStringLiteral("Larger than %1 MiB").arg(kMaxFileBytes >> 20)
+                                : QStringLiteral("Cannot be read");
         m_host.notify(QStringLiteral("Cannot read the macro file %1: %2").arg(path, why));
         return false;
     }
@@ -161,7 +164,7 @@ void MacroInterpreter::resume()
     do {
         m_resumeAgain = false;
         if (m_active && !m_state.MacroRunning)
-            finish();   // cleared elsewhere: a Cancel, a failed capture
+            finish(); // cleared elsewhere: a Cancel, a failed capture
         runSlice();
     } while (m_resumeAgain && running() && m_wait == Wait::None);
     m_inLoop = false;
@@ -230,7 +233,7 @@ void MacroInterpreter::ask(const QString& question, Next onYes)
         if (generation != m_generation || !m_active || m_wait != Wait::Question)
             return;
         if (m_askingNow) {
-            m_answerNow = yes;   // askInline() goes on once the host call has returned
+            m_answerNow = yes; // askInline() goes on once the host call has returned
             return;
         }
         m_wait = Wait::None;
@@ -253,7 +256,7 @@ bool MacroInterpreter::askInline(const QString& question, Next onYes)
     ask(question, std::move(onYes));
     m_askingNow = false;
     if (!m_answerNow)
-        return false;   // the answer comes later, through `onYes`
+        return false; // the answer comes later, through `onYes`
     const bool yes = *std::exchange(m_answerNow, std::nullopt);
     m_wait = Wait::None;
     m_continue = {};
@@ -292,9 +295,7 @@ void MacroInterpreter::onTimer()
     if (!running())
         return;
     switch (m_wait) {
-    case Wait::Yield:
-        m_wait = Wait::None;
-        break;
+    case Wait::Yield: m_wait = Wait::None; break;
     case Wait::Timer: {
         if (m_state.MacroReplyCapture)
             trimCapture();
@@ -307,14 +308,9 @@ void MacroInterpreter::onTimer()
         goOn(m_index + 1);
         break;
     }
-    case Wait::Case:
-        checkCase();
-        break;
-    case Wait::KeyWait:
-        checkKeys();
-        break;
-    default:
-        return;
+    case Wait::Case: checkCase(); break;
+    case Wait::KeyWait: checkKeys(); break;
+    default: return;
     }
     resume();
 }
@@ -373,8 +369,7 @@ void MacroInterpreter::execute(const QString& line)
     case Keyword::INPUT:
     case Keyword::WEND:
     case Keyword::WHILE:
-    case Keyword::REM:
-        return;
+    case Keyword::REM: return;
     }
 }
 
@@ -501,8 +496,8 @@ void MacroInterpreter::doGoto(const QString& args)
 void MacroInterpreter::doIf(const QString& args)
 {
     const QStringList words = args.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() > 10 || words.size() < 3 || words[1] != QLatin1String("==")
-        || !(hasVariable(words[0]) || hasVariable(words[2]))) {
+    if (words.size() > 10 || words.size() < 3 || words[1] != QLatin1String("==") ||
+        !(hasVariable(words[0]) || hasVariable(words[2]))) {
         ask(kIfInvalid, {});
         return;
     }
@@ -594,7 +589,7 @@ void MacroInterpreter::checkCase()
     followDrops();
     QString& replies = m_state.MacroReplies;
     if (replies.size() < m_seen)
-        m_seen = 0;   // emptied by someone else: look at all of it again
+        m_seen = 0; // emptied by someone else: look at all of it again
     if (replies.size() > m_seen) {
         qsizetype longest = 1;
         for (int i = 0; i < m_caseStrings.size(); ++i) {
@@ -633,7 +628,8 @@ void MacroInterpreter::checkCase()
 void MacroInterpreter::doTimeout(const QString& args)
 {
     evaluate(args, [this](const Value& v) {
-        const double secs = std::holds_alternative<double>(v) ? std::get<double>(v) : LeadingNumber(std::get<QString>(v));
+        const double secs =
+            std::holds_alternative<double>(v) ? std::get<double>(v) : LeadingNumber(std::get<QString>(v));
         m_state.MacroTimeout = ClampToInt(secs * 1000.0);
         startCapture();
     });
@@ -791,9 +787,9 @@ void MacroInterpreter::doProtocol(const QString& args)
                                                           : stopCode;
     // Checked before the link is touched: a code the port cannot take must not close a
     // working link.
-    const bool valid = code.size() >= 3 && QStringLiteral("NEOMS").contains(parity.toUpper())
-                       && bits >= QLatin1String("5") && bits <= QLatin1String("8")
-                       && (stop == QLatin1String("1") || stop == QLatin1String("1.5") || stop == QLatin1String("2"));
+    const bool valid = code.size() >= 3 && QStringLiteral("NEOMS").contains(parity.toUpper()) &&
+                       bits >= QLatin1String("5") && bits <= QLatin1String("8") &&
+                       (stop == QLatin1String("1") || stop == QLatin1String("1.5") || stop == QLatin1String("2"));
     if (!valid) {
         ask(kProtocolInvalid, {});
         return;
@@ -808,8 +804,8 @@ void MacroInterpreter::doProtocol(const QString& args)
 
 QString MacroInterpreter::resolveFile(const QString& name) const
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/'))
-        || name.contains(QLatin1Char(':')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')) ||
+        name.contains(QLatin1Char(':')))
         return name;
     const QString inFolder = m_folder + QLatin1Char('/') + name;
     return QFileInfo::exists(inFolder) ? inFolder : name;

@@ -59,7 +59,7 @@ public:
     static constexpr int kSliceStatements = 64;
 
     // The texts of the questions, exact.
-    static const QString kUndefinedCommand;     // after the first word
+    static const QString kUndefinedCommand; // after the first word
     static const QString kAssignmentString;
     static const QString kBadString;
     static const QString kCaseTooMany;
@@ -158,8 +158,8 @@ private:
 
     // CASE: the strings, the capture read so far and the idle clock.
     QStringList m_caseStrings;
-    qsizetype m_seen = 0;          // characters of MacroReplies searched so far
-    qsizetype m_droppedSeen = 0;   // MacroRepliesDropped when m_seen was last brought in line
+    qsizetype m_seen = 0;        // characters of MacroReplies searched so far
+    qsizetype m_droppedSeen = 0; // MacroRepliesDropped when m_seen was last brought in line
     qint64 m_lastChange = 0;
 
     bool m_active = false;

@@ -7,9 +7,9 @@ namespace MacroLanguage {
 const QStringList& KeywordTable()
 {
     static const QStringList table = {
-        "BREAK", "CASE", "END", "GOTO", "IF", "INPUT", "KEYWAIT", "MESSAGE", "PROTOCOL", "REM",
-        "SEND", "SPEED", "TIMEOUT", "UPLOAD", "WAIT", "WEND", "WHILE", "NSEND", "GETBMP",
-        "IMGSAVE", "SAVE", "TIME", "FOPEN",
+        "BREAK",    "CASE",  "END",    "GOTO",    "IF",      "INPUT",  "KEYWAIT", "MESSAGE",
+        "PROTOCOL", "REM",   "SEND",   "SPEED",   "TIMEOUT", "UPLOAD", "WAIT",    "WEND",
+        "WHILE",    "NSEND", "GETBMP", "IMGSAVE", "SAVE",    "TIME",   "FOPEN",
     };
     return table;
 }
@@ -46,18 +46,20 @@ void SplitStatement(const QString& line, QString& firstWord, QString& arguments)
 
 bool IsComment(const QString& firstWord)
 {
-    return firstWord.startsWith(QLatin1Char(';')) || firstWord.startsWith(QLatin1Char('\''))
-        || firstWord.left(3).toUpper() == QLatin1String("REM");
+    return firstWord.startsWith(QLatin1Char(';')) || firstWord.startsWith(QLatin1Char('\'')) ||
+           firstWord.left(3).toUpper() == QLatin1String("REM");
 }
 
 QString ReplaceEscapes(QString text)
 {
     // QString::replace scans left to right and resumes after what it inserted, which is
     // exactly one pass; the order of the passes is what makes "\\r" give a backslash and CR.
-    static const struct { const char* from; QChar to; } passes[] = {
-        {"\\1B", QChar(0x1B)}, {"\\%", QLatin1Char('%')}, {"\\\"", QLatin1Char('"')},
-        {"\\'", QLatin1Char('\'')}, {"\\r", QLatin1Char('\r')}, {"\\n", QLatin1Char('\n')},
-        {"\\t", QLatin1Char('\t')}, {"\\\\", QLatin1Char('\\')},
+    static const struct {
+        const char* from;
+        QChar to;
+    } passes[] = {
+        {"\\1B", QChar(0x1B)},      {"\\%", QLatin1Char('%')},  {"\\\"", QLatin1Char('"')}, {"\\'", QLatin1Char('\'')},
+        {"\\r", QLatin1Char('\r')}, {"\\n", QLatin1Char('\n')}, {"\\t", QLatin1Char('\t')}, {"\\\\", QLatin1Char('\\')},
     };
     for (const auto& p : passes)
         text.replace(QLatin1String(p.from), QString(p.to));
@@ -154,7 +156,8 @@ double LeadingNumber(const QString& text)
     const QString t = SkipBlanks(text);
     qsizetype end = 0;
     bool point = false;
-    while (end < t.size() && ((t[end] >= QLatin1Char('0') && t[end] <= QLatin1Char('9')) || (!point && t[end] == QLatin1Char('.')))) {
+    while (end < t.size() &&
+           ((t[end] >= QLatin1Char('0') && t[end] <= QLatin1Char('9')) || (!point && t[end] == QLatin1Char('.')))) {
         point = point || t[end] == QLatin1Char('.');
         ++end;
     }

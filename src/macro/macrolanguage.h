@@ -12,8 +12,29 @@ namespace MacroLanguage {
 
 // The statements, in the order of the keyword table (the position is the statement number).
 enum class Keyword {
-    BREAK, CASE, END, GOTO, IF, INPUT, KEYWAIT, MESSAGE, PROTOCOL, REM, SEND, SPEED, TIMEOUT,
-    UPLOAD, WAIT, WEND, WHILE, NSEND, GETBMP, IMGSAVE, SAVE, TIME, FOPEN,
+    BREAK,
+    CASE,
+    END,
+    GOTO,
+    IF,
+    INPUT,
+    KEYWAIT,
+    MESSAGE,
+    PROTOCOL,
+    REM,
+    SEND,
+    SPEED,
+    TIMEOUT,
+    UPLOAD,
+    WAIT,
+    WEND,
+    WHILE,
+    NSEND,
+    GETBMP,
+    IMGSAVE,
+    SAVE,
+    TIME,
+    FOPEN,
     None
 };
 const QStringList& KeywordTable();
@@ -41,7 +62,7 @@ int ProgressMaximum(const QStringList& elements);
 
 struct Label {
     int index = 0;
-    QString name;   // empty for a line that holds a colon but is no named label
+    QString name; // empty for a line that holds a colon but is no named label
 };
 constexpr int kLabelSlots = 64;
 constexpr int kLabelNameLength = 15;

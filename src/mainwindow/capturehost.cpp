@@ -21,11 +21,10 @@ const QString kGetImage = QStringLiteral("$$GetImage$$");
 
 } // namespace
 
-CaptureWindowHost::CaptureWindowHost(AppState& state, LinkControl& link, ImageArea& area,
-                                     ImageFolderLabel& folder, ImageCounter& counter, QStatusBar& status)
+CaptureWindowHost::CaptureWindowHost(AppState& state, LinkControl& link, ImageArea& area, ImageFolderLabel& folder,
+                                     ImageCounter& counter, QStatusBar& status)
     : m_state(state), m_link(link), m_area(area), m_folder(folder), m_counter(counter), m_status(status)
-{
-}
+{}
 
 SerialPort* CaptureWindowHost::capturePort(int interfaceKind)
 {
@@ -60,10 +59,7 @@ void CaptureWindowHost::clearSizeLabel(int viewer)
     m_area.clearSizeLabel(viewer);
 }
 
-QString CaptureWindowHost::saveFolder() const
-{
-    return m_folder.folder();
-}
+QString CaptureWindowHost::saveFolder() const { return m_folder.folder(); }
 
 bool CaptureWindowHost::saveMultiPicture(const QString& file)
 {
@@ -77,15 +73,9 @@ bool CaptureWindowHost::saveMultiPicture(const QString& file)
     return saved;
 }
 
-void CaptureWindowHost::multiPictureCounted()
-{
-    m_counter.savedPicture();
-}
+void CaptureWindowHost::multiPictureCounted() { m_counter.savedPicture(); }
 
-void CaptureWindowHost::showCaptureStatus(const QString& text)
-{
-    m_status.showMessage(text.trimmed());
-}
+void CaptureWindowHost::showCaptureStatus(const QString& text) { m_status.showMessage(text.trimmed()); }
 
 CaptureFeature::CaptureFeature(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
 {
@@ -93,7 +83,8 @@ CaptureFeature::CaptureFeature(Parts parts, QObject* parent) : QObject(parent), 
     m_host = std::make_unique<CaptureWindowHost>(p.state, p.link, p.area, p.folder, p.counter, p.status);
     m_capture = new SerialCapture(p.state, p.transfers, *m_host, p.claims, this);
     LinkControl* link = &p.link;
-    auto* tcp = new TcpCapture(p.state, p.transfers, *m_host, p.claims, [link] { return link->wsTCP(); }, this);
+    auto* tcp = new TcpCapture(
+        p.state, p.transfers, *m_host, p.claims, [link] { return link->wsTCP(); }, this);
     tcp->showResult = p.showResult;
     m_capture->setNetworkCapture(tcp);
     ImageBar* bar = &p.bar;
@@ -102,7 +93,8 @@ CaptureFeature::CaptureFeature(Parts parts, QObject* parent) : QObject(parent), 
     connect(bar, &ImageBar::viewerChosen, &p.area, &ImageArea::SetSelectedViewer);
     connect(bar, &ImageBar::captureClicked, this, &CaptureFeature::captureClicked);
     connect(&p.folder, &ImageFolderLabel::captureButtonEnabled, bar, &ImageBar::setFolderGate);
-    connect(&p.folder, &ImageFolderLabel::folderChanged, bar, [bar](const QString& f) { bar->setHaveFolder(!f.isEmpty()); });
+    connect(&p.folder, &ImageFolderLabel::folderChanged, bar,
+            [bar](const QString& f) { bar->setHaveFolder(!f.isEmpty()); });
     connect(bar, &ImageBar::modeChanged, &p.counter, &QWidget::setVisible);
     p.counter.setVisible(bar->multi());
     // The image bar gives way to the progress display of any transfer.
@@ -115,10 +107,12 @@ void CaptureFeature::registerWith(MenuRegistry& menus)
 {
     m_menus = &menus;
     ImageBar* bar = &m_parts.bar;
-    menus.registerKey(kGetImage, [bar] {
-        if (bar->canCapture())
-            bar->capture();
-    }, {QStringLiteral("Bitmap"), QStringLiteral("&Get Image"), 10, QStringLiteral("mnuGetImage")});
+    menus.registerKey(kGetImage,
+                      [bar] {
+                          if (bar->canCapture())
+                              bar->capture();
+                      },
+                      {QStringLiteral("Bitmap"), QStringLiteral("&Get Image"), 10, QStringLiteral("mnuGetImage")});
 
     // The image bar's options, mirrored: Single/Multi, the viewers, the sizes and the Multi
     // conditions (hidden: the bar alone offers them).

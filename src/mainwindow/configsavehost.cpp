@@ -28,8 +28,7 @@ WindowConfigSaveHost::WindowConfigSaveHost(Parts parts) : m_parts(std::move(part
     };
     confirmOverwrite = [parent](const QString& file) {
         return QMessageBox::question(parent, QString(), file + QStringLiteral(" is overwrite?"),
-                                     QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::Yes;
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
 }
 

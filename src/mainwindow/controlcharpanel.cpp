@@ -44,14 +44,20 @@ ControlCharPanel::ControlCharPanel(QWidget* parent) : QWidget(parent)
     txtChar = MakeHexBox(this, QStringLiteral("txtChar"));
     txtChar->setText(QStringLiteral("03"));
     new PadOnLeave(txtChar);
-    connect(cboChar, &QComboBox::activated, this, [this](int i) {
-        txtChar->setText(QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper());
-    });
+    connect(cboChar, &QComboBox::activated, this,
+            [this](int i) { txtChar->setText(QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper()); });
     row->addWidget(cboChar);
     row->addWidget(txtChar);
 
-    const struct { const char* caption; const char* name; int byte; } buttons[] = {
-        {"Send", "cmdChar", -1}, {"NAK", "cmdNAK", 0x15}, {"ACK", "cmdACK", 0x06}, {"CAN", "cmdCAN", 0x18},
+    const struct {
+        const char* caption;
+        const char* name;
+        int byte;
+    } buttons[] = {
+        {"Send", "cmdChar", -1},
+        {"NAK", "cmdNAK", 0x15},
+        {"ACK", "cmdACK", 0x06},
+        {"CAN", "cmdCAN", 0x18},
     };
     for (const auto& b : buttons) {
         auto* btn = new QPushButton(QString::fromLatin1(b.caption), this);

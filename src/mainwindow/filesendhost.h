@@ -15,8 +15,8 @@ class QWidget;
 // check boxes, the main link and the open dialog.
 class WindowFileSendHost : public FileSendHost {
 public:
-    WindowFileSendHost(AppState& state, LinkControl& link, TransmitPath& tx, TransmitRow& row,
-                       ControlCharPanel& pacing, QWidget* dialogParent, std::function<void()> commandSendEnded);
+    WindowFileSendHost(AppState& state, LinkControl& link, TransmitPath& tx, TransmitRow& row, ControlCharPanel& pacing,
+                       QWidget* dialogParent, std::function<void()> commandSendEnded);
 
     QString askFileToSend(const QString& title, const QStringList& filters, int filterIndex) override;
     Framing framing() const override;

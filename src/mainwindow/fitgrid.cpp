@@ -87,7 +87,7 @@ Placement fit(const Grid& grid, const Container& c, const SystemMetrics& m,
         if (c.height <= 2 * grid.top || c.width <= 2 * grid.left) {
             p.width = 0;
             p.height = 0;
-            return p;   // no room inside the margins: stays hidden until a later fit
+            return p; // no room inside the margins: stays hidden until a later fit
         }
         p.height = c.height - 2 * grid.top;
         p.width = c.width - 2 * grid.left;

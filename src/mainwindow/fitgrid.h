@@ -17,21 +17,21 @@ struct Grid {
     // system they are the margins kept on every side.
     int left = 0;
     int top = 0;
-    std::vector<int> rowHeights;   // all rows, the fixed ones first
-    std::vector<int> colWidths;    // all columns, the fixed ones first
+    std::vector<int> rowHeights; // all rows, the fixed ones first
+    std::vector<int> colWidths;  // all columns, the fixed ones first
     int fixedRows = 0;
     int fixedCols = 0;
-    int topRow = 0;                // first scrollable row shown
-    int leftCol = 0;               // first scrollable column shown
+    int topRow = 0;  // first scrollable row shown
+    int leftCol = 0; // first scrollable column shown
 };
 
 struct Container {
-    bool hasInnerCoordinates = false;   // a window or picture box, as opposed to a frame
+    bool hasInnerCoordinates = false; // a window or picture box, as opposed to a frame
     int scaleLeft = 0;
     int scaleTop = 0;
     int scaleWidth = 0;
     int scaleHeight = 0;
-    int width = 0;                      // outer size, used when there are no inner coordinates
+    int width = 0; // outer size, used when there are no inner coordinates
     int height = 0;
 };
 

@@ -312,8 +312,16 @@ void frmProperties::load()
     int kind = 1;
     switch (s.InterfaceKind) {
     case 1: kind = 0; break;
-    case 3: kind = 3; optSock[0]->setChecked(true); sockClicked(0); break;
-    case 4: kind = 3; optSock[1]->setChecked(true); sockClicked(1); break;
+    case 3:
+        kind = 3;
+        optSock[0]->setChecked(true);
+        sockClicked(0);
+        break;
+    case 4:
+        kind = 3;
+        optSock[1]->setChecked(true);
+        sockClicked(1);
+        break;
     case 5: kind = 3; break;
     default: kind = 1; break;
     }
@@ -366,15 +374,14 @@ void frmProperties::ShowSettings(const QString& settings)
     const int data = cboDataBits->findText(settings.mid(comma + 3, 1));
     if (data >= 0)
         cboDataBits->setCurrentIndex(data);
-    cboStopBits->setCurrentIndex(cboStopBits->findText(settings.mid(comma + 5) == QLatin1String("1")
-                                                           ? QStringLiteral("1")
-                                                           : QStringLiteral("2")));
+    cboStopBits->setCurrentIndex(cboStopBits->findText(
+        settings.mid(comma + 5) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("2")));
 }
 
 QString frmProperties::BuildSettings() const
 {
-    return cboSpeed->currentText().trimmed() + u',' + cboParity->currentText().left(1) + u','
-         + cboDataBits->currentText().trimmed() + u',' + cboStopBits->currentText().trimmed();
+    return cboSpeed->currentText().trimmed() + u',' + cboParity->currentText().left(1) + u',' +
+           cboDataBits->currentText().trimmed() + u',' + cboStopBits->currentText().trimmed();
 }
 
 int frmProperties::selectedPortNumber() const
@@ -397,8 +404,8 @@ void frmProperties::setAutoScanPicture(int picture)
 {
     m_scanPicture = picture;
     const auto which = picture == 2   ? LinkPictures::Link::Up
-                     : picture == 3 ? LinkPictures::Link::Opening
-                                    : LinkPictures::Link::Down;
+                       : picture == 3 ? LinkPictures::Link::Opening
+                                      : LinkPictures::Link::Down;
     picComm->setIcon(QIcon(LinkPictures::link(which)));
 }
 
@@ -527,9 +534,8 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == cboPort) {
         // Leaving the list on AUTO means USB, the only kind that can find its port itself.
-        if (e->type() == QEvent::FocusOut
-            && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason
-            && optPort[1]->isChecked() && cboPort->currentIndex() == 0)
+        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason &&
+            optPort[1]->isChecked() && cboPort->currentIndex() == 0)
             optPort[0]->click();
         return QDialog::eventFilter(watched, e);
     }
@@ -560,8 +566,7 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* e)
         else if (limit)
             checkLimit(box);
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, e);
 }
@@ -579,8 +584,7 @@ void frmProperties::keyPressEvent(QKeyEvent* e)
         if (!shift && cmdCancel->isEnabled())
             cmdCancel->click();
         return;
-    default:
-        QDialog::keyPressEvent(e);
+    default: QDialog::keyPressEvent(e);
     }
 }
 
@@ -606,8 +610,12 @@ void frmProperties::okClicked()
         if (error.isEmpty())
             error = text;
     };
-    const auto port = [](QLineEdit* box) { return static_cast<quint16>(std::min<qulonglong>(boxValue(box->text()), 65535)); };
-    const auto limit = [](QLineEdit* box) { return static_cast<int>(std::clamp<qulonglong>(boxValue(box->text()), 1, 64)); };
+    const auto port = [](QLineEdit* box) {
+        return static_cast<quint16>(std::min<qulonglong>(boxValue(box->text()), 65535));
+    };
+    const auto limit = [](QLineEdit* box) {
+        return static_cast<int>(std::clamp<qulonglong>(boxValue(box->text()), 1, 64));
+    };
 
     if (optPort[3]->isChecked()) {
         m_link.barcodeMaxConnections = limit(txtLocalMax[0]);

@@ -70,9 +70,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
-frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::unique_ptr<SerialPort> usb,
-                 QWidget* parent)
+frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::unique_ptr<SerialPort> usb, QWidget* parent)
     : QMainWindow(parent), m_state(state)
 {
     setObjectName(QStringLiteral("frmTerm"));
@@ -104,16 +102,17 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
         usb = std::make_unique<QtSerialPort>();
     rs232c->setObjectName(QStringLiteral("comRS232C"));
     usb->setObjectName(QStringLiteral("comUSB"));
-    m_linkView = new WindowLinkView({m_state, *this, m_appTitle, m_logSuffix, *picComm, *picImage, *picProduct,
-                                     *picComInfo, *picLine0, *lblBarcodeServer, *lblImageServer,
-                                     [this] { placeFloatingPanels(); },
-                                     [this](const QString& key) { ClickCommandMenu(key); }, [this] { Activate(); },
-                                     [this] { fncShowProperties(); }},
-                                    this);
+    m_linkView =
+        new WindowLinkView({m_state, *this, m_appTitle, m_logSuffix, *picComm, *picImage, *picProduct, *picComInfo,
+                            *picLine0, *lblBarcodeServer, *lblImageServer, [this] { placeFloatingPanels(); },
+                            [this](const QString& key) { ClickCommandMenu(key); }, [this] { Activate(); },
+                            [this] { fncShowProperties(); }},
+                           this);
     m_linkView->addSetupItems(*mnuSetup);
     m_link = std::make_unique<LinkControl>(m_state, *m_linkView, std::move(rs232c), std::move(usb));
     m_linkView->attach(*m_link);
-    m_close = new WindowClose(m_state, *m_link, *m_transfers, [this] { return m_linkView->opening(); }, *this);
+    m_close = new WindowClose(
+        m_state, *m_link, *m_transfers, [this] { return m_linkView->opening(); }, *this);
     m_tx = std::make_unique<TransmitPath>(m_state, *m_link, [this](const QString& t) { m_views->showBoth(t); });
     logFile = new LogFile(CodePage::forSystem(m_state.settings.JapaneseSystem), LogFile::standardUi(this), this);
     m_dispatcher = std::make_unique<CommandDispatcher>(m_state, *this, &toolbars->model());
@@ -125,7 +124,8 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
 
     m_fileSendHost = std::make_unique<WindowFileSendHost>(m_state, *m_link, *m_tx, *m_transmit, *picChar, this,
                                                           [this] { SetBusyIndicator(-11); });
-    m_fileSending = std::make_unique<FileSending>(*m_fileSendHost, *m_transfers, m_state, ProgramPaths::programFolder());
+    m_fileSending =
+        std::make_unique<FileSending>(*m_fileSendHost, *m_transfers, m_state, ProgramPaths::programFolder());
 
     wireComponents();
     wireTerminalParts();
@@ -375,17 +375,16 @@ void frmTerm::buildImagePanel()
     picImage = new ImageArea(m_state, picSplit);
     // Dropped pictures load only in single-image output, which the servers never use.
     picImage->DropLoadAllowed = [this] {
-        return !IsServerKind(m_state.settings)
-            && (!picBitmap || (!picBitmap->multi() && picBitmap->singleOffered()));
+        return !IsServerKind(m_state.settings) && (!picBitmap || (!picBitmap->multi() && picBitmap->singleOffered()));
     };
     picImage->ShowStatus = [this](const QString& text) { statusBar()->showMessage(text); };
     picImage->setAutoFillBackground(true);
     picImage->installEventFilter(this);
-    m_marking = new ImageMarking(*picImage,
-                                 {[this] { return m_transmit->text(); },
-                                  [this](const QString& t) { m_transmit->setText(t); },
-                                  [this] { m_transmit->focusBox(); }},
-                                 m_appTitle, this);
+    m_marking =
+        new ImageMarking(*picImage,
+                         {[this] { return m_transmit->text(); }, [this](const QString& t) { m_transmit->setText(t); },
+                          [this] { m_transmit->focusBox(); }},
+                         m_appTitle, this);
     connect(m_marking, &ImageMarking::functionKey, this, &frmTerm::FunctionKey);
     m_marking->setNoteFont(m_views->txtRxData->font());
     connect(m_marking, &ImageMarking::emptyAreaMenuRequested, this, [this](QPoint at) {
@@ -399,8 +398,8 @@ void frmTerm::buildImagePanel()
     // Clicks choose a folder with the servers, or while the image bar offers Capture Image.
     lblDir->setHooks({{},
                       [this] {
-                          return IsServerKind(m_state.settings)
-                              || (picBitmap && !picBitmap->isHidden() && picBitmap->captureShown());
+                          return IsServerKind(m_state.settings) ||
+                                 (picBitmap && !picBitmap->isHidden() && picBitmap->captureShown());
                       },
                       [this] { return IsServerKind(m_state.settings); }});
     image->insertWidget(0, lblDir, 0, Qt::AlignLeft);
@@ -433,9 +432,8 @@ void frmTerm::buildBottomStrip(QLayout* layout)
     nav->setContentsMargins(4, 0, 4, 2);
     lblStartTime = new QLabel(picTerm);
     lblStartTime->setObjectName(QStringLiteral("lblStartTime"));
-    OnMousePress(lblStartTime, [this](QMouseEvent*) {
-        setStartTime(CommandDispatcher::StartTimeText(QTime::currentTime()));
-    });
+    OnMousePress(lblStartTime,
+                 [this](QMouseEvent*) { setStartTime(CommandDispatcher::StartTimeText(QTime::currentTime())); });
     lblDebug = new QLabel(picTerm);
     lblDebug->setObjectName(QStringLiteral("lblDebug"));
     picTransInfo = new ProgressPanel(picTerm);
@@ -464,7 +462,6 @@ void frmTerm::wireComponents()
         m_state.settings.ModelFamily = family;
         Activate();
     });
-
 }
 
 void frmTerm::wireTerminalParts()
@@ -503,7 +500,6 @@ void frmTerm::wireTerminalParts()
         if (IsSerialKind(m_state.settings))
             picLine0->setVisible(picLine0->isHidden());
     });
-
 }
 
 void frmTerm::wireLogAndTransfers()
@@ -550,10 +546,10 @@ void frmTerm::registerKeys()
     m_menus->addItem(MenuItem(QStringLiteral("Tools"), {}, 20).inGroup(QStringLiteral("config")), QStringLiteral("$$"));
     m_tools->registerWith(*m_menus);
 
-    m_configSaveHost = std::make_unique<WindowConfigSaveHost>(WindowConfigSaveHost::Parts{
-        m_state, *m_tx, *m_rx, *m_transmit, *picTool1, this,
-        [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
-        [this](const QString& text) { statusBar()->showMessage(text, 10000); }});
+    m_configSaveHost = std::make_unique<WindowConfigSaveHost>(
+        WindowConfigSaveHost::Parts{m_state, *m_tx, *m_rx, *m_transmit, *picTool1, this,
+                                    [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
+                                    [this](const QString& text) { statusBar()->showMessage(text, 10000); }});
     m_configSave = std::make_unique<ConfigSave>(*m_configSaveHost, m_state, m_state.settings);
     m_configSave->registerWith(*m_menus, [this] { return m_state.IsLinkUp(); });
     // Stop Macro on the bar a save borrowed stops the save.
@@ -562,12 +558,13 @@ void frmTerm::registerKeys()
             m_configSave->cancel();
     });
 
-    m_macro = new WindowMacroHost({m_state, *this, *m_dispatcher, *m_tx, *m_views, *m_transmit, *logFile,
-                                   picImage->store(), *m_transfers, *m_fileSending, *m_configSave, *picTool1,
-                                   [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
-                                   [this](int mode) { SetBusyIndicator(mode); },
-                                   [this](MacroHost::Completion done) { return m_captureFeature->captureForMacro(std::move(done)); }},
-                                  WindowMacroHost::standardPrompts(this, m_appTitle), this);
+    m_macro = new WindowMacroHost(
+        {m_state, *this, *m_dispatcher, *m_tx, *m_views, *m_transmit, *logFile, picImage->store(), *m_transfers,
+         *m_fileSending, *m_configSave, *picTool1,
+         [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
+         [this](int mode) { SetBusyIndicator(mode); },
+         [this](MacroHost::Completion done) { return m_captureFeature->captureForMacro(std::move(done)); }},
+        WindowMacroHost::standardPrompts(this, m_appTitle), this);
     m_menus->registerKey(QStringLiteral("$$ExecMacro$$"), [this] { m_macro->ExecMacroFile(); },
                          {QStringLiteral("Tools"), QStringLiteral("&Macro"), 10});
     m_dropRouter.registerExtensions({QStringLiteral("prm")}, [this](const QString& p) { m_macro->RunDroppedMacro(p); });
@@ -578,10 +575,10 @@ void frmTerm::registerKeys()
 
 void frmTerm::wireCapture()
 {
-    m_captureFeature = new CaptureFeature({m_state, *m_link, *m_transfers, m_rx->claims(), *picImage, *picBitmap, *lblDir,
-                                           *picImageCount, *statusBar(), [this](const QString& t) { m_views->showBoth(t); },
-                                           [this] { return tmrRx.isActive(); }},
-                                          this);
+    m_captureFeature = new CaptureFeature(
+        {m_state, *m_link, *m_transfers, m_rx->claims(), *picImage, *picBitmap, *lblDir, *picImageCount, *statusBar(),
+         [this](const QString& t) { m_views->showBoth(t); }, [this] { return tmrRx.isActive(); }},
+        this);
     m_capture = &m_captureFeature->capture();
     // F9 in the histogram window measures the picture once the capture it started has ended.
     m_tools->histogram().captureRunning = [this] { return m_capture->running(); };
@@ -751,10 +748,7 @@ void frmTerm::ClearText()
     m_serverList->clear();
 }
 
-QString frmTerm::programName() const
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
+QString frmTerm::programName() const { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
 
 bool frmTerm::confirmTerminate(const QString& question)
 {
@@ -868,10 +862,7 @@ void frmTerm::SubSelectFont()
 
 void frmTerm::ShowHexTool() { m_tools->showHex(); }
 
-void frmTerm::FunctionKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    runFunctionKey(key, modifiers);
-}
+void frmTerm::FunctionKey(int key, Qt::KeyboardModifiers modifiers) { runFunctionKey(key, modifiers); }
 
 void frmTerm::ActivateMainWindow()
 {
@@ -905,10 +896,7 @@ void frmTerm::toolsIconPressed(Qt::MouseButton button)
 
 // ---------------------------------------------------------------- keyboard and mouse
 
-void frmTerm::updateHelpStrip(Qt::KeyboardModifiers mods)
-{
-    picHelp->follow(mods);
-}
+void frmTerm::updateHelpStrip(Qt::KeyboardModifiers mods) { picHelp->follow(mods); }
 
 bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
 {
@@ -922,14 +910,9 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
     if (a.needsIdleLink() && m_state.anyImageTransferBusy())
         return true;
     switch (a.kind) {
-    case FunctionKeyAction::None:
-        return false;
-    case FunctionKeyAction::Command:
-        ClickCommandMenu(a.text);
-        break;
-    case FunctionKeyAction::TransmitText:
-        m_transmit->setText(a.text);
-        break;
+    case FunctionKeyAction::None: return false;
+    case FunctionKeyAction::Command: ClickCommandMenu(a.text); break;
+    case FunctionKeyAction::TransmitText: m_transmit->setText(a.text); break;
     case FunctionKeyAction::CancelSend:
         // The Cancel button while it shows, else the capture's key.
         if (!cmdCancelSend->isHidden())
@@ -944,9 +927,9 @@ bool frmTerm::runFunctionKey(int key, Qt::KeyboardModifiers mods)
         picImage->SaveImageMenu();
         break;
     case FunctionKeyAction::SpeedStep:
-        ClickCommandMenu(QString::number(NextSerialSpeed(m_state.settings.SerialSettings.section(u',', 0, 0).toInt(),
-                                                          a.step)) +
-                         QStringLiteral("bps"));
+        ClickCommandMenu(
+            QString::number(NextSerialSpeed(m_state.settings.SerialSettings.section(u',', 0, 0).toInt(), a.step)) +
+            QStringLiteral("bps"));
         break;
     }
     return true;

@@ -67,13 +67,16 @@ class WindowMacroHost;
 // components (transmit row, control-character panel, provisioning panel, link icon, views,
 // image area, log, hex tool ...) and wires them to the link and the dispatcher; the features
 // themselves live in their components. Controls carry their program names as object names.
-class frmTerm : public QMainWindow, public HexToolHost, public DispatchHost, public KeyRouterHost,
-               public SettingFormHost {
+class frmTerm : public QMainWindow,
+                public HexToolHost,
+                public DispatchHost,
+                public KeyRouterHost,
+                public SettingFormHost {
     Q_OBJECT
 public:
     // `rs232c`/`usb` default to the real serial ports; tests pass doubles.
-    explicit frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c = {},
-                     std::unique_ptr<SerialPort> usb = {}, QWidget* parent = nullptr);
+    explicit frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c = {}, std::unique_ptr<SerialPort> usb = {},
+                     QWidget* parent = nullptr);
     ~frmTerm() override;
 
     AppState& state() { return m_state; }

@@ -10,11 +10,16 @@ constexpr std::array<int, 5> kSpeeds = {9600, 19200, 38400, 57600, 115200};
 int SpeedDigitKey(int key)
 {
     switch (key) {
-    case Qt::Key_0: case Qt::Key_ParenRight: return 0;
-    case Qt::Key_1: case Qt::Key_Exclam: return 1;
-    case Qt::Key_2: case Qt::Key_At: return 2;
-    case Qt::Key_3: case Qt::Key_NumberSign: return 3;
-    case Qt::Key_4: case Qt::Key_Dollar: return 4;
+    case Qt::Key_0:
+    case Qt::Key_ParenRight: return 0;
+    case Qt::Key_1:
+    case Qt::Key_Exclam: return 1;
+    case Qt::Key_2:
+    case Qt::Key_At: return 2;
+    case Qt::Key_3:
+    case Qt::Key_NumberSign: return 3;
+    case Qt::Key_4:
+    case Qt::Key_Dollar: return 4;
     default: return -1;
     }
 }
@@ -23,8 +28,10 @@ int SpeedDigitKey(int key)
 int SpeedStepKey(int key)
 {
     switch (key) {
-    case Qt::Key_Backslash: case Qt::Key_Bar: return +1;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return -1;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return +1;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return -1;
     default: return 0;
     }
 }
@@ -62,7 +69,8 @@ FunctionKeyAction FunctionKeyFor(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_F1: return command(none ? "$$Version$$" : shift ? "$$ComSettings$$" : ctrl ? "PRNTTRC" : "");
     case Qt::Key_F2: return command(ctrl ? "PRNTTRCOLD" : "");
-    case Qt::Key_F3: return ctrl ? of(FunctionKeyAction::TransmitText, "FWRITE=Image1.BMP") : command(shift ? "cheese" : "");
+    case Qt::Key_F3:
+        return ctrl ? of(FunctionKeyAction::TransmitText, "FWRITE=Image1.BMP") : command(shift ? "cheese" : "");
     case Qt::Key_F4: return ctrl ? of(FunctionKeyAction::TransmitText, "BMP=Image1.BMP") : FunctionKeyAction{};
     case Qt::Key_F5: return command(none ? "g" : shift ? "nocam" : "");
     case Qt::Key_F8: return command(none ? "$$ExecMacro$$" : shift ? "$$Send File$$" : ctrl ? "EXIT" : "");
@@ -75,8 +83,7 @@ FunctionKeyAction FunctionKeyFor(int key, Qt::KeyboardModifiers modifiers)
         }
         return command(ctrl ? "SUMCHK=FF,FF,FF,FF" : "");
     case Qt::Key_F12: return command(none ? "$$LogSave$$" : shift ? "$$LogClear$$" : ctrl ? "FWRITE=decApp2" : "");
-    default:
-        break;
+    default: break;
     }
     if (both) {
         // With Shift held the platform reports the shifted character of the key; both count.

@@ -7,12 +7,12 @@
 // and its modifiers alone so the table can be read and tested in one place.
 struct FunctionKeyAction {
     enum Kind {
-        None,           // not ours: the key goes on to the control
-        Command,        // `text` is a command key for the dispatcher
-        TransmitText,   // `text` goes into the transmit box
-        CancelSend,     // the Cancel button, when it shows
-        SaveImage,      // the bitmap save of a viewer: `viewer` 0 Image1, 1 Image2 (Image3 stays)
-        SpeedStep,      // one serial speed up (`step` +1) or down (-1)
+        None,         // not ours: the key goes on to the control
+        Command,      // `text` is a command key for the dispatcher
+        TransmitText, // `text` goes into the transmit box
+        CancelSend,   // the Cancel button, when it shows
+        SaveImage,    // the bitmap save of a viewer: `viewer` 0 Image1, 1 Image2 (Image3 stays)
+        SpeedStep,    // one serial speed up (`step` +1) or down (-1)
     };
     Kind kind = None;
     QString text;

@@ -11,7 +11,7 @@ namespace imagecount {
 
 int32_t value(const QString& box)
 {
-    return box.trimmed().toInt();   // at most 6 digits: always fits
+    return box.trimmed().toInt(); // at most 6 digits: always fits
 }
 
 std::optional<int32_t> maxOf(const QString& box)
@@ -116,15 +116,9 @@ ImageCounter::ImageCounter(int32_t& counter, QWidget* parent) : QWidget(parent),
             [this](const QString& text) { m_counter = imagecount::value(text) - 1; });
 }
 
-int32_t ImageCounter::minValue() const
-{
-    return imagecount::value(txtImageMin->text());
-}
+int32_t ImageCounter::minValue() const { return imagecount::value(txtImageMin->text()); }
 
-std::optional<int32_t> ImageCounter::maxValue() const
-{
-    return imagecount::maxOf(txtImageMax->text());
-}
+std::optional<int32_t> ImageCounter::maxValue() const { return imagecount::maxOf(txtImageMax->text()); }
 
 imagecount::Boxes ImageCounter::boxes() const
 {
@@ -142,20 +136,11 @@ void ImageCounter::apply(const imagecount::Result& r)
         txtImageCount->setText(r.boxes.count);
 }
 
-void ImageCounter::leaveCount()
-{
-    apply(imagecount::leaveCount(boxes(), m_counter));
-}
+void ImageCounter::leaveCount() { apply(imagecount::leaveCount(boxes(), m_counter)); }
 
-void ImageCounter::leaveMin()
-{
-    apply(imagecount::leaveMin(boxes(), m_counter));
-}
+void ImageCounter::leaveMin() { apply(imagecount::leaveMin(boxes(), m_counter)); }
 
-void ImageCounter::leaveMax()
-{
-    apply(imagecount::leaveMax(boxes(), m_counter));
-}
+void ImageCounter::leaveMax() { apply(imagecount::leaveMax(boxes(), m_counter)); }
 
 void ImageCounter::savedPicture()
 {
@@ -163,10 +148,7 @@ void ImageCounter::savedPicture()
     refresh();
 }
 
-void ImageCounter::refresh()
-{
-    txtImageCount->setText(QString::number(static_cast<qint64>(m_counter) + 1));
-}
+void ImageCounter::refresh() { txtImageCount->setText(QString::number(static_cast<qint64>(m_counter) + 1)); }
 
 bool ImageCounter::eventFilter(QObject* watched, QEvent* event)
 {

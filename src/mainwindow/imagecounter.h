@@ -18,8 +18,8 @@ struct Boxes {
 };
 
 struct Result {
-    Boxes boxes;        // what the three boxes show afterwards
-    int32_t counter;    // the stored counter
+    Boxes boxes;     // what the three boxes show afterwards
+    int32_t counter; // the stored counter
 };
 
 // Whole value of a box; empty reads as 0.

@@ -9,7 +9,7 @@ ImageFolderLabel::ImageFolderLabel(QWidget* parent) : QLabel(parent)
     setObjectName(QStringLiteral("lblDir"));
     QFont f(QStringLiteral("Terminal"), 14);
     f.setBold(true);
-    f.setStyleHint(QFont::TypeWriter);   // "Terminal" is a Windows font; take a fixed-pitch one
+    f.setStyleHint(QFont::TypeWriter); // "Terminal" is a Windows font; take a fixed-pitch one
     setFont(f);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setText(kNoFolderText);
@@ -75,7 +75,6 @@ void ImageFolderLabel::browse()
 void ImageFolderLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && m_hooks.clickAllowed())
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_hooks.clickAllowed())
         browse();
 }

@@ -11,11 +11,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-KeyRouter::KeyRouter(QWidget& window, KeyRouterHost& host, TransmitRow& transmit, MacroState& macro,
-                     QObject* parent)
+KeyRouter::KeyRouter(QWidget& window, KeyRouterHost& host, TransmitRow& transmit, MacroState& macro, QObject* parent)
     : QObject(parent), m_window(window), m_host(host), m_transmit(transmit), m_macro(macro)
-{
-}
+{}
 
 void KeyRouter::setViews(QWidget* plain, QWidget* control)
 {
@@ -46,7 +44,8 @@ bool KeyRouter::routePress(QWidget* w, QKeyEvent* ke)
     if (m_host.runFunctionKey(ke->key(), ke->modifiers()))
         return true;
     if (m_macro.MacroRunning) {
-        const bool escOrEnter = ke->key() == Qt::Key_Escape || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        const bool escOrEnter =
+            ke->key() == Qt::Key_Escape || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
         if (escOrEnter || (m_transmit.text().isEmpty() && !ke->text().isEmpty())) {
             m_macro.MacroKeys += escOrEnter ? QString(QChar(ke->key() == Qt::Key_Escape ? 27 : 13)) : ke->text();
             return true;
@@ -80,7 +79,7 @@ bool KeyRouter::routeViewKey(QWidget* w, QKeyEvent* ke)
         return false;
     if (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll))
         return false;
-    if (ke->matches(QKeySequence::Cut)) {   // the views are read-only: cut copies
+    if (ke->matches(QKeySequence::Cut)) { // the views are read-only: cut copies
         if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
             plain->copy();
         else if (auto* rich = qobject_cast<QTextEdit*>(view))

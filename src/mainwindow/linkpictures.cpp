@@ -12,7 +12,8 @@ QColor ColourOf(Link which)
     case Link::Up: return QColor(0, 170, 60);
     case Link::Opening: return QColor(230, 170, 0);
     case Link::CtsLow: return QColor(220, 120, 0);
-    case Link::Down: default: return QColor(200, 30, 30);
+    case Link::Down:
+    default: return QColor(200, 30, 30);
     }
 }
 
@@ -30,8 +31,10 @@ QPixmap Draw(Link which, int size)
     p.setBrush(c);
     p.drawRoundedRect(QRectF(s * 0.08, s * 0.3, s * 0.34 - gap / 2, s * 0.4), s * 0.06, s * 0.06);
     p.drawRoundedRect(QRectF(s * 0.58 + gap / 2, s * 0.3, s * 0.34 - gap / 2, s * 0.4), s * 0.06, s * 0.06);
-    p.drawLine(QPointF(s * 0.42 - gap / 2, s * 0.42), QPointF(s * 0.58 + gap / 2 - (which == Link::Up ? 0 : gap), s * 0.42));
-    p.drawLine(QPointF(s * 0.42 - gap / 2, s * 0.58), QPointF(s * 0.58 + gap / 2 - (which == Link::Up ? 0 : gap), s * 0.58));
+    p.drawLine(QPointF(s * 0.42 - gap / 2, s * 0.42),
+               QPointF(s * 0.58 + gap / 2 - (which == Link::Up ? 0 : gap), s * 0.42));
+    p.drawLine(QPointF(s * 0.42 - gap / 2, s * 0.58),
+               QPointF(s * 0.58 + gap / 2 - (which == Link::Up ? 0 : gap), s * 0.58));
     if (which == Link::CtsLow) {
         p.setPen(QPen(Qt::black, s / 14));
         p.drawText(QRectF(0, 0, s, s * 0.3), Qt::AlignCenter, QStringLiteral("CTS"));

@@ -15,8 +15,7 @@ LogFile::Ui LogFile::standardUi(QWidget* parent)
     };
     ui.askAppend = [parent](const QString& text) {
         return QMessageBox::question(parent, QGuiApplication::applicationDisplayName(), text,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                     QMessageBox::Yes);
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     };
     ui.askRetry = [parent](const QString& text) {
         QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
@@ -27,17 +26,12 @@ LogFile::Ui LogFile::standardUi(QWidget* parent)
     return ui;
 }
 
-LogFile::LogFile(CodePage codePage, Ui ui, QObject* parent)
-    : QObject(parent), m_codePage(codePage), m_ui(std::move(ui))
-{
-}
+LogFile::LogFile(CodePage codePage, Ui ui, QObject* parent) : QObject(parent), m_codePage(codePage), m_ui(std::move(ui))
+{}
 
 LogFile::~LogFile() = default;
 
-bool LogFile::isOpen() const
-{
-    return m_file != nullptr;
-}
+bool LogFile::isOpen() const { return m_file != nullptr; }
 
 void LogFile::setSuffix(const QString& suffix)
 {
@@ -87,9 +81,10 @@ bool LogFile::fncLogOpen(const QString& givenPath)
             }
             if (!QFileInfo::exists(path))
                 break;
-            const auto answer = m_ui.askAppend
-                ? m_ui.askAppend(QStringLiteral("already exist file - ") + path + QStringLiteral(" is append on?"))
-                : QMessageBox::Cancel;
+            const auto answer =
+                m_ui.askAppend
+                    ? m_ui.askAppend(QStringLiteral("already exist file - ") + path + QStringLiteral(" is append on?"))
+                    : QMessageBox::Cancel;
             if (answer == QMessageBox::Yes)
                 break;
             if (answer == QMessageBox::No) {
@@ -103,8 +98,8 @@ bool LogFile::fncLogOpen(const QString& givenPath)
     // "No" replaces the contents where they are. Deleting the name first would turn a link
     // into a plain file and, for root, remove a device node.
     auto file = std::make_unique<QFile>(path);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
-        | (replace ? QIODevice::Truncate : QIODevice::Append);
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | QIODevice::Unbuffered | (replace ? QIODevice::Truncate : QIODevice::Append);
     if (QFileInfo(path).isDir() || !file->open(mode)) {
         close();
         return false;
@@ -126,10 +121,7 @@ qint64 LogFile::writeToFile(const char* data, qint64 size, QString& error)
     return n;
 }
 
-bool LogFile::write(const QString& shownText)
-{
-    return write(m_codePage.toBytes(shownText));
-}
+bool LogFile::write(const QString& shownText) { return write(m_codePage.toBytes(shownText)); }
 
 bool LogFile::write(const QByteArray& bytes)
 {
@@ -139,7 +131,7 @@ bool LogFile::write(const QByteArray& bytes)
         return true;
     m_pending.append(bytes);
     if (m_writing)
-        return true;   // the loop below, waiting on the user, writes it after the failed part
+        return true; // the loop below, waiting on the user, writes it after the failed part
 
     m_writing = true;
     while (isOpen() && !m_pending.isEmpty()) {

@@ -35,10 +35,10 @@ public:
 
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    QLabel* lblMacro0 = nullptr;        // caption
-    QLabel* lblMacro1 = nullptr;        // file
-    QLabel* lblMacroStart = nullptr;    // "Start " + time
-    QLabel* lblMacroTime = nullptr;     // "Progress " + elapsed
+    QLabel* lblMacro0 = nullptr;     // caption
+    QLabel* lblMacro1 = nullptr;     // file
+    QLabel* lblMacroStart = nullptr; // "Start " + time
+    QLabel* lblMacroTime = nullptr;  // "Progress " + elapsed
     QProgressBar* prgMacro = nullptr;
     QPushButton* cmdMacro = nullptr;
 

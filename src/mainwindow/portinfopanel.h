@@ -23,13 +23,13 @@ public:
     QLabel* lblState = nullptr;
     QLabel* lblAddress = nullptr;
     QLabel* lblDispTime = nullptr;
-    QGroupBox* fraSettings = nullptr;     // "Port Settings"
-    QGroupBox* fraDescription = nullptr;  // "Port Description"
+    QGroupBox* fraSettings = nullptr;    // "Port Settings"
+    QGroupBox* fraDescription = nullptr; // "Port Description"
     QLabel* lblSpeed = nullptr;
     QLabel* lblParity = nullptr;
     QLabel* lblDataBits = nullptr;
     QLabel* lblStopBits = nullptr;
-    std::array<QLabel*, 5> lblDriver{};   // Date, Descriptor, Version, Hardware ID, Provider
+    std::array<QLabel*, 5> lblDriver{}; // Date, Descriptor, Version, Hardware ID, Provider
 
 signals:
     void clicked(Qt::KeyboardModifiers modifiers);

@@ -9,10 +9,7 @@
 
 namespace progresstext {
 
-QString startTime(const QTime& t)
-{
-    return t.toString(QStringLiteral("HH:mm:ss"));
-}
+QString startTime(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
 QString count(qint64 n)
 {
@@ -22,10 +19,7 @@ QString count(qint64 n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-QString totalText(qint64 total)
-{
-    return QStringLiteral(" Bytes / ") + count(total) + QStringLiteral(" Bytes");
-}
+QString totalText(qint64 total) { return QStringLiteral(" Bytes / ") + count(total) + QStringLiteral(" Bytes"); }
 
 QString elapsed(qint64 ms)
 {
@@ -114,10 +108,7 @@ void ProgressPanel::setBarVisible(bool visible)
     setVisible(visible);
 }
 
-bool ProgressPanel::barVisible() const
-{
-    return !prgRxImage->isHidden();
-}
+bool ProgressPanel::barVisible() const { return !prgRxImage->isHidden(); }
 
 void ProgressPanel::setStatus(const QString& text) { lblStatus->setText(text); }
 
@@ -139,7 +130,7 @@ void ProgressPanel::start(qint64 total)
     m_start = m_clock();
     lblTime[0]->setText(progresstext::startTime(m_start.time()));
     lblTime[2]->show();
-    prgRxImage->setToolTip(QString());   // the last transfer's "Remaining:" is no news
+    prgRxImage->setToolTip(QString()); // the last transfer's "Remaining:" is no news
     setTotal(total);
 }
 

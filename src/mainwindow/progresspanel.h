@@ -40,8 +40,8 @@ public:
     QProgressBar* prgRxImage = nullptr;
     QLabel* lblProgress = nullptr;
     QLabel* lblStatus = nullptr;
-    std::array<QLabel*, 4> lblTime{};   // 0 start time, 1 elapsed, 2 "Start ", 3 " / Progress "
-    std::array<QLabel*, 2> lblSize{};   // 0 bytes done, 1 " Bytes / " + total
+    std::array<QLabel*, 4> lblTime{}; // 0 start time, 1 elapsed, 2 "Start ", 3 " / Progress "
+    std::array<QLabel*, 2> lblSize{}; // 0 bytes done, 1 " Bytes / " + total
 
     // Time source, replaceable so tests need no clock.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -73,5 +73,5 @@ private:
     std::function<QDateTime()> m_clock;
     QDateTime m_start;
     qint64 m_total = 0;
-    qint64 m_scale = 1;   // QProgressBar counts in int; big files are shown scaled down
+    qint64 m_scale = 1; // QProgressBar counts in int; big files are shown scaled down
 };

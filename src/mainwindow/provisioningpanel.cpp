@@ -32,7 +32,7 @@ ProvisioningPanel::ProvisioningPanel(QWidget* parent) : QWidget(parent)
     txtComm5->setObjectName(QStringLiteral("txtComm5"));
     cmdComm4 = new QPushButton(QStringLiteral("TCP Client"), this);
     cmdComm4->setObjectName(QStringLiteral("cmdComm4"));
-    cmdComm4->setEnabled(false);   // the provisioning steps come later
+    cmdComm4->setEnabled(false); // the provisioning steps come later
     tcpRow->addWidget(txtComm4, 2);
     tcpRow->addWidget(txtComm5, 1);
     tcpRow->addWidget(cmdComm4);
@@ -90,7 +90,8 @@ bool ProvisioningPanel::eventFilter(QObject* watched, QEvent* e)
         shift |= 4;
     // Letters and digits have the same codes as the key codes the message names.
     const int code = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ? 13
-                     : ke->key() < 0x100 ? ke->key() : static_cast<int>(ke->nativeVirtualKey());
+                     : ke->key() < 0x100                                         ? ke->key()
+                                         : static_cast<int>(ke->nativeVirtualKey());
     bool pick = false;
     const QString message = NetworkReaderListKey(code, shift, &pick);
     if (pick)

@@ -23,12 +23,11 @@ int leadingNumber(const QString& text)
 
 } // namespace
 
-
 namespace ReaderReply {
 
 QString netstatState(const QString& text)
 {
-    const int end = static_cast<int>(text.size()) - 1;   // the last character is the reply's CR
+    const int end = static_cast<int>(text.size()) - 1; // the last character is the reply's CR
     return end > 50 ? text.mid(50, end - 50) : QString();
 }
 

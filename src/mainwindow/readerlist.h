@@ -26,10 +26,10 @@ public:
 
 // The network reader list of the provisioning panel: what a click (or Enter) on a row does.
 struct NetworkReaderPick {
-    QString tcpAddress;     // into the TCP client address box
-    QString tcpPort;        // into the port box
+    QString tcpAddress; // into the TCP client address box
+    QString tcpPort;    // into the port box
     bool statusChanged = false;
-    QString status;         // the panel's status line, when statusChanged
+    QString status; // the panel's status line, when statusChanged
 };
 // `macEntry` is the text of the MAC-address entry box; a full 8-character entry means the user
 // is provisioning a reader by MAC, so the factory-address hint is not given.

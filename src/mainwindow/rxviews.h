@@ -37,7 +37,11 @@ public:
 
     void ShowTxtData(const QString& text);
     void ShowRtfData(const QString& text);
-    void showBoth(const QString& text) { ShowRtfData(text); ShowTxtData(text); }
+    void showBoth(const QString& text)
+    {
+        ShowRtfData(text);
+        ShowTxtData(text);
+    }
     void SubShowControlCode();
     bool controlCodeShown() const;
     void clear();
@@ -51,9 +55,9 @@ private:
     // What a view will hold, worked out chunk by chunk without drawing. Lengths are in
     // document characters (a line break is one, as the document counts it).
     struct CutModel {
-        qsizetype drawn = 0;     // characters the document holds
-        qsizetype length = 0;    // characters it will hold once drawn
-        qsizetype drop = 0;      // leading characters of the document the cuts have taken
+        qsizetype drawn = 0;  // characters the document holds
+        qsizetype length = 0; // characters it will hold once drawn
+        qsizetype drop = 0;   // leading characters of the document the cuts have taken
 
         // The cut a view gets before each chunk is inserted; returns how many characters of
         // the text still waiting it took as well.
@@ -69,8 +73,8 @@ private:
     // the part that survives the cuts, which is little of a flood.
     struct ControlPending : CutModel {
         std::deque<QString> chunks;
-        std::deque<qsizetype> sizes;   // each chunk's length in the document
-        qsizetype skip = 0;            // leading document characters of the first chunk cut away
+        std::deque<qsizetype> sizes; // each chunk's length in the document
+        qsizetype skip = 0;          // leading document characters of the first chunk cut away
         bool empty() const { return drop == 0 && chunks.empty(); }
         void trimFront(qsizetype count);
     };

@@ -75,8 +75,8 @@ QString ServerList::ShownLine(int flags, const QString& when, const QString& ip,
 
 void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
 {
-    for (auto [server, bar, label, isImage] :
-         {std::tuple{barcode, m_barcodeBar, m_barcodeCount, false}, std::tuple{image, m_imageBar, m_imageCount, true}}) {
+    for (auto [server, bar, label, isImage] : {std::tuple{barcode, m_barcodeBar, m_barcodeCount, false},
+                                               std::tuple{image, m_imageBar, m_imageCount, true}}) {
         auto refresh = [this, server, bar, label] { refreshBar(server, bar, label); };
         connect(server, &ReaderServer::connectionOpened, this, [refresh](ServerConnection* c) {
             c->setProperty("acceptedAt", QDateTime::currentDateTime().toString(QStringLiteral("MM/dd HH:mm:ss")));
@@ -161,8 +161,8 @@ bool ServerList::applyServerKind(bool server)
     return listShown;
 }
 
-ServerWindowHost::ServerWindowHost(ImageArea& area, ImageBar& bar, ImageFolderLabel& folder,
-                                   ImageCounter& counter, ServerList& list, std::function<void()> ackShown)
+ServerWindowHost::ServerWindowHost(ImageArea& area, ImageBar& bar, ImageFolderLabel& folder, ImageCounter& counter,
+                                   ServerList& list, std::function<void()> ackShown)
     : m_area(area), m_bar(bar), m_folder(folder), m_counter(counter), m_list(list), m_ackShown(std::move(ackShown))
 {
     m_draw.setSingleShot(true);
@@ -170,20 +170,11 @@ ServerWindowHost::ServerWindowHost(ImageArea& area, ImageBar& bar, ImageFolderLa
     QObject::connect(&m_draw, &QTimer::timeout, &m_area, [this] { showLatest(); });
 }
 
-QString ServerWindowHost::saveFolder() const
-{
-    return m_folder.folder();
-}
+QString ServerWindowHost::saveFolder() const { return m_folder.folder(); }
 
-bool ServerWindowHost::finTx() const
-{
-    return m_bar.finTx();
-}
+bool ServerWindowHost::finTx() const { return m_bar.finTx(); }
 
-void ServerWindowHost::pictureCounted()
-{
-    m_counter.savedPicture();
-}
+void ServerWindowHost::pictureCounted() { m_counter.savedPicture(); }
 
 void ServerWindowHost::showServerPicture(const QByteArray& file, const capture::PictureHeader& header)
 {
@@ -203,10 +194,7 @@ void ServerWindowHost::showLatest()
     m_area.showViewer(3);
 }
 
-void ServerWindowHost::showServerText(const QString& remoteIp, const QString& text)
-{
-    m_list.addText(remoteIp, text);
-}
+void ServerWindowHost::showServerText(const QString& remoteIp, const QString& text) { m_list.addText(remoteIp, text); }
 
 void ServerWindowHost::ackSent()
 {

@@ -72,8 +72,8 @@ private:
 // views and the server list.
 class ServerWindowHost : public ServerHost {
 public:
-    ServerWindowHost(ImageArea& area, ImageBar& bar, ImageFolderLabel& folder, ImageCounter& counter,
-                     ServerList& list, std::function<void()> ackShown);
+    ServerWindowHost(ImageArea& area, ImageBar& bar, ImageFolderLabel& folder, ImageCounter& counter, ServerList& list,
+                     std::function<void()> ackShown);
 
     QString saveFolder() const override;
     bool finTx() const override;

@@ -21,10 +21,12 @@ ToolWindows::ToolWindows(Parts parts, QObject* parent) : QObject(parent), m_part
 
 void ToolWindows::registerWith(MenuRegistry& menus)
 {
-    menus.registerKey(QStringLiteral("$$SetupImager$$"),
-                      [this] { m_setting->Toggle(m_parts.window.frameGeometry(), m_parts.rightMargin()); },
-                      MenuItem(QStringLiteral("Tools"), QStringLiteral("Setup &Imager"), 40).inGroup(QStringLiteral("config")));
-    menus.registerKey(QStringLiteral("$$Histgram$$"), [this] { m_hist->Toggle(&m_parts.window, m_parts.rightMargin()); },
+    menus.registerKey(
+        QStringLiteral("$$SetupImager$$"),
+        [this] { m_setting->Toggle(m_parts.window.frameGeometry(), m_parts.rightMargin()); },
+        MenuItem(QStringLiteral("Tools"), QStringLiteral("Setup &Imager"), 40).inGroup(QStringLiteral("config")));
+    menus.registerKey(QStringLiteral("$$Histgram$$"),
+                      [this] { m_hist->Toggle(&m_parts.window, m_parts.rightMargin()); },
                       {QStringLiteral("Tools"), QStringLiteral("&Histgram"), 60});
 }
 
@@ -49,7 +51,4 @@ void ToolWindows::showHex()
     m_hex->activateWindow();
 }
 
-QList<QWidget*> ToolWindows::topLevels() const
-{
-    return {m_hex, m_hist};
-}
+QList<QWidget*> ToolWindows::topLevels() const { return {m_hex, m_hist}; }

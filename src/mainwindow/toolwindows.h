@@ -22,7 +22,7 @@ class ToolWindows : public QObject {
 public:
     struct Parts {
         AppState& state;
-        QWidget& window;   // the main window: the tools' parent and where they are placed
+        QWidget& window; // the main window: the tools' parent and where they are placed
         HexToolHost& hexHost;
         SettingFormHost& settingHost;
         ImageArea& images;

@@ -122,8 +122,8 @@ void TransmitRow::FramingBoxLeft(QLineEdit* box, bool header)
 
 void TransmitRow::recomputeFraming(bool headerEdited)
 {
-    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()},
-                       headerEdited, m_errStop, m_link.HeaderText, m_link.TerminatorText);
+    Framing::Recompute({txtHead[0]->text(), txtHead[1]->text()}, {txtTerm[0]->text(), txtTerm[1]->text()}, headerEdited,
+                       m_errStop, m_link.HeaderText, m_link.TerminatorText);
 }
 
 void TransmitRow::ApplyHeaderPreset(int index)

@@ -88,7 +88,4 @@ void OnMousePress(QWidget* target, std::function<void(QMouseEvent*)> handler)
     new PressFilter(target, std::move(handler));
 }
 
-void MakeDraggable(QWidget* frame)
-{
-    new DragFilter(frame);
-}
+void MakeDraggable(QWidget* frame) { new DragFilter(frame); }

@@ -20,8 +20,7 @@ WindowClose::WindowClose(AppState& state, LinkControl& link, TransferService& tr
                          std::function<bool()> linkOpening, QWidget& window)
     : QObject(&window), m_state(state), m_link(link), m_transfers(transfers), m_linkOpening(std::move(linkOpening)),
       m_window(window)
-{
-}
+{}
 
 bool WindowClose::mayClose()
 {

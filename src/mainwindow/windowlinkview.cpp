@@ -24,9 +24,13 @@ WindowLinkView::WindowLinkView(Parts parts, QObject* parent) : QObject(parent), 
 
 void WindowLinkView::addSetupItems(QMenu& setup)
 {
-    const struct { int kind; const char* caption; const char* name; } kinds[] = {
-        {0, "&COM Property", "mnuCOM"}, {1, "&USB Property", "mnuUSB"}, {3, "&TCP Client", "mnuTCP"},
-        {4, "U&DP Client", "mnuUDP"}, {5, "TCP &Server", "mnuServer"},
+    const struct {
+        int kind;
+        const char* caption;
+        const char* name;
+    } kinds[] = {
+        {0, "&COM Property", "mnuCOM"}, {1, "&USB Property", "mnuUSB"},  {3, "&TCP Client", "mnuTCP"},
+        {4, "U&DP Client", "mnuUDP"},   {5, "TCP &Server", "mnuServer"},
     };
     // At the top, above whatever the menu holds already (the transmit row's framing presets).
     QAction* const before = setup.actions().value(0);

@@ -30,8 +30,8 @@ public:
         QString& appTitle;
         const QString& logSuffix;
         LinkIcon& icon;
-        QWidget& area;      // image area: tooltip and colour
-        QWidget& product;   // provisioning panel: colour
+        QWidget& area;    // image area: tooltip and colour
+        QWidget& product; // provisioning panel: colour
         PortInfoPanel& portInfo;
         LinePanel& lamps;
         QLabel& barcodeServer;
@@ -80,7 +80,7 @@ private:
 
     Parts m_parts;
     LinkControl* m_link = nullptr;
-    std::array<QAction*, 6> mnuKind{};     // index by InterfaceKind (2 unused)
+    std::array<QAction*, 6> mnuKind{}; // index by InterfaceKind (2 unused)
     QAction* mnu9600 = nullptr;
     QAction* mnu115k = nullptr;
     QTimer tmrComInfo;

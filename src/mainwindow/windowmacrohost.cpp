@@ -59,9 +59,8 @@ WindowMacroHost::Prompts WindowMacroHost::standardPrompts(QWidget* parent, const
         auto* box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::Yes | QMessageBox::No, parent);
         box->setObjectName(kQuestionName);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
-            answer(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
-        });
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, answer] { answer(box->standardButton(box->clickedButton()) == QMessageBox::Yes); });
         box->open();
     };
     return p;
@@ -199,10 +198,8 @@ namespace {
 MacroOutcome FromSend(filesend::Outcome outcome)
 {
     switch (outcome) {
-    case filesend::Outcome::Sent:
-        return MacroOutcome::done();
-    case filesend::Outcome::Cancelled:
-        return {MacroOutcome::Cancelled, filesend::OutcomeText(outcome)};
+    case filesend::Outcome::Sent: return MacroOutcome::done();
+    case filesend::Outcome::Cancelled: return {MacroOutcome::Cancelled, filesend::OutcomeText(outcome)};
     default:
         // The sender has shown its own message; the macro goes on with its next line.
         return MacroOutcome::failed(filesend::OutcomeText(outcome));
@@ -240,15 +237,9 @@ void WindowMacroHost::saveConfiguration(const QString& path, Completion done)
 {
     m_parts.config.save(path, [done = std::move(done)](ConfigSave::Outcome o) {
         switch (o) {
-        case ConfigSave::Outcome::Saved:
-            done(MacroOutcome::done());
-            break;
-        case ConfigSave::Outcome::Cancelled:
-            done({MacroOutcome::Cancelled, ConfigSave::OutcomeText(o)});
-            break;
-        default:
-            done(MacroOutcome::failed(ConfigSave::OutcomeText(o)));
-            break;
+        case ConfigSave::Outcome::Saved: done(MacroOutcome::done()); break;
+        case ConfigSave::Outcome::Cancelled: done({MacroOutcome::Cancelled, ConfigSave::OutcomeText(o)}); break;
+        default: done(MacroOutcome::failed(ConfigSave::OutcomeText(o))); break;
         }
     });
 }
@@ -260,7 +251,8 @@ QString WindowMacroHost::serialSettings() const { return m_parts.state.settings.
 void WindowMacroHost::reopenWithSettings(const QString& settings, Completion done)
 {
     const int attempts = m_parts.state.IsLinkUp() ? 10 : 2;
-    m_reopen->start([this, settings] { m_parts.state.settings.SerialSettings = settings; }, attempts, kFrameChangePacing,
+    m_reopen->start([this, settings] { m_parts.state.settings.SerialSettings = settings; }, attempts,
+                    kFrameChangePacing,
                     [done = std::move(done)](bool up) {
                         done(up ? MacroOutcome::done() : MacroOutcome::failed(QStringLiteral("link not open")));
                     });

@@ -37,7 +37,7 @@ public:
     // The window's own pieces the macro needs.
     struct Parts {
         AppState& state;
-        DispatchHost& window;          // link open/close, "not available" reports
+        DispatchHost& window; // link open/close, "not available" reports
         CommandDispatcher& dispatcher;
         TransmitPath& tx;
         RxViews& views;
@@ -88,8 +88,7 @@ public:
     void StopMacro();
 
     static inline const QString kDialogTitle = QStringLiteral("Exec Macro File");
-    static inline const QString kDialogFilter =
-        QStringLiteral("wild (*.*);;Hex-file (*.hex);;Mcro-file (*.prm)");
+    static inline const QString kDialogFilter = QStringLiteral("wild (*.*);;Hex-file (*.hex);;Mcro-file (*.prm)");
     static inline const QString kNotFound = QStringLiteral(" Cannot find file");
     static inline const QString kQuestionName = QStringLiteral("macroQuestion");
 

@@ -42,10 +42,7 @@ QString ServerConnection::remoteIp() const
     return peer.toString();
 }
 
-QString ServerConnection::remoteName() const
-{
-    return remoteIp() + u':' + QString::number(m_peerPort);
-}
+QString ServerConnection::remoteName() const { return remoteIp() + u':' + QString::number(m_peerPort); }
 
 void ServerConnection::write(const QByteArray& bytes)
 {

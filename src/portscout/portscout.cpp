@@ -19,7 +19,7 @@ void dispatchPendingEvents()
         QCoreApplication::processEvents();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) std::int32_t Portscout(std::int32_t after)
 {

@@ -38,10 +38,7 @@ fs::path homeDirectory()
     return {};
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 std::string trimmed(std::string_view text)
 {
@@ -99,12 +96,12 @@ std::optional<int> indexAfter(std::string_view name, std::string_view stem)
 }
 
 // Shift-JIS (CP932) bytes of "(株)Orvane USB仮想COMポート (COM".
-constexpr char kJapaneseShiftJis[] =
-    "(\x8a\x94)Orvane USB\x89\xbc\x91\x7a" "COM\x83\x7c\x81\x5b\x83\x67 (COM";
+constexpr char kJapaneseShiftJis[] = "(\x8a\x94)Orvane USB\x89\xbc\x91\x7a"
+                                     "COM\x83\x7c\x81\x5b\x83\x67 (COM";
 constexpr char kJapaneseUtf8[] = "(株)Orvane USB仮想COMポート (COM";
 constexpr char kEnglish[] = "Orvane Virtual COM Port for USB (COM";
 
-}  // namespace
+} // namespace
 
 Environment environmentFromProcess()
 {
@@ -215,8 +212,7 @@ std::optional<std::vector<UsbTty>> listUsbTtys(const fs::path& sysfsRoot)
         if (std::optional<fs::path> usb = findUsbDevice(device, stopAt))
             found.push_back({it->path().filename().string(), *usb});
     }
-    std::sort(found.begin(), found.end(),
-              [](const UsbTty& a, const UsbTty& b) { return a.name < b.name; });
+    std::sort(found.begin(), found.end(), [](const UsbTty& a, const UsbTty& b) { return a.name < b.name; });
     return found;
 }
 
@@ -239,10 +235,7 @@ std::vector<std::string_view> japanesePatternPrefixes()
     return {std::string_view(kJapaneseShiftJis), std::string_view(kJapaneseUtf8)};
 }
 
-std::string_view englishPatternPrefix()
-{
-    return kEnglish;
-}
+std::string_view englishPatternPrefix() { return kEnglish; }
 
 std::optional<std::int64_t> matchPattern(std::string_view friendlyName, std::string_view prefix)
 {
@@ -340,4 +333,4 @@ std::int32_t findReaderPort(std::int32_t after, const Environment& env, Pacer& p
     return best == 4096 ? 0 : best;
 }
 
-}  // namespace portscout
+} // namespace portscout

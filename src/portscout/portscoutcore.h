@@ -20,8 +20,8 @@ namespace portscout {
 // Where the search looks. Both come from the environment in production and
 // from a temporary tree in the tests.
 struct Environment {
-    std::filesystem::path sysfsRoot;  // "/sys" or $PORTSCOUT_SYSFS_ROOT
-    std::filesystem::path portsDir;   // ~/.config/Veltrim/ports or $VELTRIM_PORTS_DIR
+    std::filesystem::path sysfsRoot; // "/sys" or $PORTSCOUT_SYSFS_ROOT
+    std::filesystem::path portsDir;  // ~/.config/Veltrim/ports or $VELTRIM_PORTS_DIR
 };
 
 // Reads $PORTSCOUT_SYSFS_ROOT and $VELTRIM_PORTS_DIR; an empty variable counts as unset.
@@ -124,4 +124,4 @@ inline constexpr int kHighestPort = 127;
 // or on any failure.
 std::int32_t findReaderPort(std::int32_t after, const Environment& env, Pacer& pacer);
 
-}  // namespace portscout
+} // namespace portscout

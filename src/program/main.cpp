@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     const QString shot = qEnvironmentVariable("VELTRIM_SCREENSHOT");
     if (!shot.isEmpty()) {
         const int delay = qEnvironmentVariableIsSet("VELTRIM_SCREENSHOT_DELAY_MS")
-            ? qEnvironmentVariableIntValue("VELTRIM_SCREENSHOT_DELAY_MS") : 2000;
+                              ? qEnvironmentVariableIntValue("VELTRIM_SCREENSHOT_DELAY_MS")
+                              : 2000;
         QTimer::singleShot(delay, w, [w, shot] {
             w->grab().save(shot);
             if (qEnvironmentVariableIntValue("VELTRIM_QUIT_AFTER_SCREENSHOT"))

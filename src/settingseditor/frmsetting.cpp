@@ -233,7 +233,12 @@ void frmSetting::buildCommandBar()
     tlbCmd->setFloatable(false);
     tlbCmd->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addToolBar(Qt::TopToolBarArea, tlbCmd);
-    const struct { const char* name; const char* key; const char* caption; const char* tip; } buttons[] = {
+    const struct {
+        const char* name;
+        const char* key;
+        const char* caption;
+        const char* tip;
+    } buttons[] = {
         {"cmdSetDefault", "SET=DFT", "SET=DFT", "default settings"},
         {"cmdGetConfig", "$$GetConfig$$", "Get", "Get config"},
         {"cmdSetConfig", "$$SetConfig$$", "Set", "Set config"},
@@ -434,7 +439,8 @@ QWidget* frmSetting::buildCommunicationFrame()
     auto* flowGroup = new QButtonGroup(this);
     const char* flowCaptions[] = {"Disable", "Enable"};
     for (int k = 0; k < 2; ++k) {
-        optFlow[k] = Named(new QRadioButton(QString::fromLatin1(flowCaptions[k]), fraFlow), QStringLiteral("optFlow%1").arg(k));
+        optFlow[k] =
+            Named(new QRadioButton(QString::fromLatin1(flowCaptions[k]), fraFlow), QStringLiteral("optFlow%1").arg(k));
         flowGroup->addButton(optFlow[k], k);
         fr->addWidget(optFlow[k]);
         connect(optFlow[k], &QRadioButton::clicked, this, [this, k] { flowChosen(k, true); });
@@ -467,7 +473,8 @@ QWidget* frmSetting::buildCommunicationFrame()
     auto* lengthGroup = new QButtonGroup(this);
     const char* lengthCaptions[] = {"None", "4 digit", "5 digit"};
     for (int k = 0; k < 3; ++k) {
-        optLength[k] = Named(new QRadioButton(QString::fromLatin1(lengthCaptions[k]), fraLength), QStringLiteral("optLength%1").arg(k));
+        optLength[k] = Named(new QRadioButton(QString::fromLatin1(lengthCaptions[k]), fraLength),
+                             QStringLiteral("optLength%1").arg(k));
         lengthGroup->addButton(optLength[k], k);
         lr->addWidget(optLength[k]);
         connect(optLength[k], &QRadioButton::clicked, this, [this, k] {
@@ -500,7 +507,8 @@ QWidget* frmSetting::buildCameraFrame()
         optSync[k]->setIconSize(QSize(46, 20));
         syncGroup->addButton(optSync[k], k);
         sr->addWidget(optSync[k]);
-        connect(optSync[k], &QRadioButton::clicked, this, [this, k] { fraSync->setProperty(kTag, QString::number(k)); });
+        connect(optSync[k], &QRadioButton::clicked, this,
+                [this, k] { fraSync->setProperty(kTag, QString::number(k)); });
     }
     optSync[0]->setIcon(Glyph(QStringLiteral("232C")));
     optSync[0]->setChecked(true);
@@ -518,7 +526,8 @@ QWidget* frmSetting::buildCameraFrame()
     cboIllumination = Named(new QComboBox(fraCamera), QStringLiteral("cboIllumination"));
     ir->addWidget(cboIllumination);
     auto* mr = Row(v);
-    lblMaxImages = Named(new QLabel(QStringLiteral("The maximum number of images"), fraCamera), QStringLiteral("lblMaxImages"));
+    lblMaxImages =
+        Named(new QLabel(QStringLiteral("The maximum number of images"), fraCamera), QStringLiteral("lblMaxImages"));
     mr->addWidget(lblMaxImages);
     txtMaxImages = DigitBox(QStringLiteral("txtMaxImages"), QString(), fraCamera);
     mr->addWidget(txtMaxImages);
@@ -528,7 +537,8 @@ QWidget* frmSetting::buildCameraFrame()
     auto* agcGroup = new QButtonGroup(this);
     const char* agcCaptions[] = {"Disable", "Enable", "SWING"};
     for (int k = 0; k < 3; ++k) {
-        optAGC[k] = Named(new QRadioButton(QString::fromLatin1(agcCaptions[k]), fraAGC), QStringLiteral("optAGC%1").arg(k));
+        optAGC[k] =
+            Named(new QRadioButton(QString::fromLatin1(agcCaptions[k]), fraAGC), QStringLiteral("optAGC%1").arg(k));
         agcGroup->addButton(optAGC[k], k);
         ar->addWidget(optAGC[k]);
         connect(optAGC[k], &QRadioButton::clicked, this, [this, k] { agcChosen(k, true); });
@@ -705,8 +715,10 @@ QGroupBox* frmSetting::buildSymbologyFrame(Symbology s)
 
     auto* er = Row(v);
     auto* pair = new QButtonGroup(this);
-    c.enable = Named(new QRadioButton(QStringLiteral("Enable"), c.frame), QStringLiteral("optEnable") + p + QLatin1Char('0'));
-    c.disable = Named(new QRadioButton(QStringLiteral("Disable"), c.frame), QStringLiteral("optEnable") + p + QLatin1Char('1'));
+    c.enable =
+        Named(new QRadioButton(QStringLiteral("Enable"), c.frame), QStringLiteral("optEnable") + p + QLatin1Char('0'));
+    c.disable =
+        Named(new QRadioButton(QStringLiteral("Disable"), c.frame), QStringLiteral("optEnable") + p + QLatin1Char('1'));
     pair->addButton(c.enable, 0);
     pair->addButton(c.disable, 1);
     er->addWidget(c.enable);
@@ -717,7 +729,8 @@ QGroupBox* frmSetting::buildSymbologyFrame(Symbology s)
     if (s != Symbology::Postal)
         c.disable->setChecked(true);
 
-    auto digits = [&](const char* caption, const char* kind, std::array<QLineEdit*, 2>& boxes, const QString& lo, const QString& hi) {
+    auto digits = [&](const char* caption, const char* kind, std::array<QLineEdit*, 2>& boxes, const QString& lo,
+                      const QString& hi) {
         auto* r = Row(v);
         r->addWidget(new QLabel(QString::fromLatin1(caption)));
         boxes[0] = DigitBox(QStringLiteral("txt%1%2%3").arg(QLatin1String(kind), p).arg(0), lo, c.frame);
@@ -793,9 +806,7 @@ QGroupBox* frmSetting::buildSymbologyFrame(Symbology s)
         yesNo("CheckDigits", "Check Digits", start.checkDigits);
         yesNo("TransmitCD", "Transmit CD", start.transmitCD);
         break;
-    case Symbology::EAN128:
-        yesNo("TransmitGS", "Transmit GS", start.transmitGS);
-        break;
+    case Symbology::EAN128: yesNo("TransmitGS", "Transmit GS", start.transmitGS); break;
     case Symbology::JanEanUpc: {
         auto trans = [&](const char* role, const char* caption) {
             auto* r = Row(v);
@@ -836,7 +847,8 @@ QGroupBox* frmSetting::buildSymbologyFrame(Symbology s)
         auto* grid = new QGridLayout;
         v->addLayout(grid);
         for (int m = 1; m <= 6; ++m) {
-            auto* box = named(QStringLiteral("Mode%1").arg(m).toLatin1().constData(), QStringLiteral("Mode%1").arg(m), true, true);
+            auto* box = named(QStringLiteral("Mode%1").arg(m).toLatin1().constData(), QStringLiteral("Mode%1").arg(m),
+                              true, true);
             grid->addWidget(box, (m - 1) / 3, (m - 1) % 3);
         }
         break;
@@ -865,7 +877,8 @@ QGroupBox* frmSetting::buildSymbologyFrame(Symbology s)
         yesNo("Rectangle", "Rectangle Symbol", start.rectangle);
         break;
     case Symbology::Postal:
-        chkPostalKind = Named(new QCheckBox(SymbologyCommands::PostalCaption(m_postalKind), c.frame), QStringLiteral("chkPostalKind"));
+        chkPostalKind = Named(new QCheckBox(SymbologyCommands::PostalCaption(m_postalKind), c.frame),
+                              QStringLiteral("chkPostalKind"));
         v->addWidget(chkPostalKind);
         // A push button in the shape of a check box: each click steps the kind and leaves it clear.
         connect(chkPostalKind, &QCheckBox::clicked, this, [this] {
@@ -874,8 +887,7 @@ QGroupBox* frmSetting::buildSymbologyFrame(Symbology s)
             chkPostalKind->setText(SymbologyCommands::PostalCaption(m_postalKind));
         });
         break;
-    default:
-        break;
+    default: break;
     }
 
     c.txd = TxdButton(QStringLiteral("cmdTxd%1").arg(p), c.frame);
@@ -900,7 +912,8 @@ void frmSetting::enableChosen(Symbology s, bool enabled)
 {
     SymbologyControls& c = m_symbologies[int(s)];
     const QColor color = enabled ? lightCyan() : lightRed();
-    for (QWidget* w : {static_cast<QWidget*>(c.frame), static_cast<QWidget*>(c.enable), static_cast<QWidget*>(c.disable)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(c.frame), static_cast<QWidget*>(c.enable), static_cast<QWidget*>(c.disable)})
         Paint(w, color);
     for (QLineEdit* e : c.read)
         e->setEnabled(enabled);
@@ -983,7 +996,8 @@ QGroupBox* frmSetting::buildBarcodeFrame(int page)
     const char* captions[] = {"Separate", "ALL Enable", "ALL Disable"};
     for (int k = 0; k < 3; ++k) {
         const int index = base + k;
-        optBarcode[index] = Named(new QRadioButton(QString::fromLatin1(captions[k]), frame), QStringLiteral("optBarcode%1").arg(index));
+        optBarcode[index] =
+            Named(new QRadioButton(QString::fromLatin1(captions[k]), frame), QStringLiteral("optBarcode%1").arg(index));
         group->addButton(optBarcode[index], index);
         v->addWidget(optBarcode[index]);
         connect(optBarcode[index], &QRadioButton::clicked, this, [this, index] { barcodeChosen(index); });
@@ -1151,19 +1165,22 @@ QWidget* frmSetting::buildOptionTab()
         g->addWidget(txtLabelDigit[j], 0, 1);
         g->addWidget(new QLabel(QStringLiteral("char.")), 1, 0);
         for (int k = 0; k < 2; ++k) {
-            auto* e = Named(new QLineEdit(QStringLiteral("3F"), fraLabel[j]), QStringLiteral("txtLabelCode%1_%2").arg(j + 1).arg(k));
+            auto* e = Named(new QLineEdit(QStringLiteral("3F"), fraLabel[j]),
+                            QStringLiteral("txtLabelCode%1_%2").arg(j + 1).arg(k));
             e->setValidator(new HexDigitsValidator(e));
             e->setFixedWidth(36);
             txtLabelCode[j][k] = e;
             g->addWidget(e, 1, 1 + k);
             connect(e, &QLineEdit::editingFinished, this, [this, j] { codeBoxLeft(j); });
         }
-        txtLabelPreview[j] = Named(new QLineEdit(QStringLiteral("??"), fraLabel[j]), QStringLiteral("txtLabelPreview%1").arg(j + 1));
+        txtLabelPreview[j] =
+            Named(new QLineEdit(QStringLiteral("??"), fraLabel[j]), QStringLiteral("txtLabelPreview%1").arg(j + 1));
         txtLabelPreview[j]->setReadOnly(true);
         txtLabelPreview[j]->setFixedWidth(36);
         g->addWidget(txtLabelPreview[j], 1, 3);
         g->addWidget(new QLabel(QStringLiteral("symbol")), 2, 0);
-        cboLabelSymbol[j] = List(QStringLiteral("cboLabelSymbol%1").arg(j + 1), OptionCommands::SymbologyEntries(), 0, fraLabel[j]);
+        cboLabelSymbol[j] =
+            List(QStringLiteral("cboLabelSymbol%1").arg(j + 1), OptionCommands::SymbologyEntries(), 0, fraLabel[j]);
         g->addWidget(cboLabelSymbol[j], 2, 1, 1, 3);
         grid->addWidget(fraLabel[j], j / 2, j % 2);
     }

@@ -91,8 +91,8 @@ private:
         QRadioButton* disable = nullptr;
         std::array<QLineEdit*, 2> read{};
         std::array<QLineEdit*, 2> edit{};
-        std::map<QString, QCheckBox*> boxes;        // by role: "CheckDigits", "TransmitCD" ...
-        std::array<QRadioButton*, 3> options{};     // Dark / Light, Output, UPC Output Digits
+        std::map<QString, QCheckBox*> boxes;    // by role: "CheckDigits", "TransmitCD" ...
+        std::array<QRadioButton*, 3> options{}; // Dark / Light, Output, UPC Output Digits
         QPushButton* txd = nullptr;
     };
 
@@ -129,7 +129,7 @@ private:
 
     const ProgramSettings& m_settings;
     SettingFormHost& m_host;
-    int m_cameraFamily = -1;   // the tab control's tag: family the camera items were built for
+    int m_cameraFamily = -1; // the tab control's tag: family the camera items were built for
 
     // Controls, under their program names (also their object names).
     QToolBar* tlbCmd = nullptr;

@@ -9,7 +9,7 @@ namespace ImageCommands {
 
 inline constexpr int kSteps = 5;
 inline constexpr int kSlots = 9;
-using Slot = std::array<QString, kSteps>;   // selected entry of step lists 1..5
+using Slot = std::array<QString, kSteps>; // selected entry of step lists 1..5
 
 // The 25 filter steps in list order, English or Japanese.
 QStringList FilterSteps(bool japanese);

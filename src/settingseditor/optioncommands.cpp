@@ -4,8 +4,9 @@ namespace OptionCommands {
 
 QStringList SymbologyEntries()
 {
-    return {"?:any symbol", "A:Code39", "C:Code128", "d:DataMatrix(ECC200)", "E:JAN/EAN/UPC", "F:Codabar(NW7)",
-            "I:ITF", "L:PDF417", "U:MaxiCode", "Q:QR-Code", "e:EAN128", "G:Code93"};
+    return {"?:any symbol",  "A:Code39",       "C:Code128", "d:DataMatrix(ECC200)",
+            "E:JAN/EAN/UPC", "F:Codabar(NW7)", "I:ITF",     "L:PDF417",
+            "U:MaxiCode",    "Q:QR-Code",      "e:EAN128",  "G:Code93"};
 }
 
 QStringList OrderCaptions() { return {"Read oder", "by digit", "char. order", "by symbol"}; }

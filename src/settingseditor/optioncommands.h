@@ -11,11 +11,11 @@ struct Label {
     QString digits = QStringLiteral("0");
     QString code1 = QStringLiteral("3F");
     QString code2 = QStringLiteral("3F");
-    QString symbology = QStringLiteral("?:any symbol");   // selected list entry
+    QString symbology = QStringLiteral("?:any symbol"); // selected list entry
 };
 
 struct Sort {
-    int order = 0;   // 0 "Read oder", 1 "by digit", 2 "char. order", 3 "by symbol"
+    int order = 0; // 0 "Read oder", 1 "by digit", 2 "char. order", 3 "by symbol"
     std::array<Label, 4> labels{};
 };
 

@@ -49,25 +49,16 @@ QString RoundReads(const QString& text)
     return QString::number(tens * 10);
 }
 
-QString ClampReadInterval(const QString& text)
-{
-    return LeadingNumber(text) > 999 ? QStringLiteral("999") : text;
-}
+QString ClampReadInterval(const QString& text) { return LeadingNumber(text) > 999 ? QStringLiteral("999") : text; }
 
 QString ReadIntervalUnit(const QString& text)
 {
     return LeadingNumber(text) < 10 ? QStringLiteral("sec") : QStringLiteral("m sec");
 }
 
-QString ClampLabels(const QString& text)
-{
-    return QString::number(std::clamp<int64_t>(LeadingNumber(text), 1, 4));
-}
+QString ClampLabels(const QString& text) { return QString::number(std::clamp<int64_t>(LeadingNumber(text), 1, 4)); }
 
-QString ClampTimeout(const QString& text)
-{
-    return LeadingNumber(text) > 10000 ? QStringLiteral("10000") : text;
-}
+QString ClampTimeout(const QString& text) { return LeadingNumber(text) > 10000 ? QStringLiteral("10000") : text; }
 
 QString ClampGain(const QString& text)
 {
@@ -81,10 +72,7 @@ QString ClampGain(const QString& text)
     return text;
 }
 
-QString TwoHexDigits(const QString& text)
-{
-    return (QStringLiteral("00") + text.trimmed()).right(2);
-}
+QString TwoHexDigits(const QString& text) { return (QStringLiteral("00") + text.trimmed()).right(2); }
 
 QChar CodeCharacter(const QString& code)
 {

@@ -24,10 +24,8 @@ QString Digits(const QString& text) { return QString::number(SettingRules::Leadi
 QStringList Extras(const Frame& f)
 {
     switch (f.symbology) {
-    case Symbology::Code39:
-        return {QStringLiteral("C39SS=") + Flag(f.transmitStSp)};
-    case Symbology::EAN128:
-        return {QStringLiteral("EAN128GSS=") + Flag(f.transmitGS)};
+    case Symbology::Code39: return {QStringLiteral("C39SS=") + Flag(f.transmitStSp)};
+    case Symbology::EAN128: return {QStringLiteral("EAN128GSS=") + Flag(f.transmitGS)};
     case Symbology::Codabar:
         return {QStringLiteral("CODACS=") + Flag(f.stspCharCase), QStringLiteral("CODASS=") + Flag(f.transmitStSp)};
     case Symbology::JanEanUpc:
@@ -41,8 +39,7 @@ QStringList Extras(const Frame& f)
             QStringLiteral("UPCTX=") + QString::number(f.jan.upcOutputDigits == 1 ? 1 : 0),
             QStringLiteral("UPCE=") + Inverted(f.jan.upcEConversion),
         };
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -51,10 +48,10 @@ QStringList Extras(const Frame& f)
 std::array<Symbology, 7> PageOrder(int page)
 {
     if (page == 1)
-        return {Symbology::Code39, Symbology::Code128, Symbology::EAN128, Symbology::Codabar,
-                Symbology::Code93, Symbology::ITF, Symbology::JanEanUpc};
-    return {Symbology::PDF417, Symbology::MaxiCode, Symbology::RSS, Symbology::DataMatrix,
-            Symbology::Composite, Symbology::QRCode, Symbology::Postal};
+        return {Symbology::Code39, Symbology::Code128, Symbology::EAN128,   Symbology::Codabar,
+                Symbology::Code93, Symbology::ITF,     Symbology::JanEanUpc};
+    return {Symbology::PDF417,    Symbology::MaxiCode, Symbology::RSS,   Symbology::DataMatrix,
+            Symbology::Composite, Symbology::QRCode,   Symbology::Postal};
 }
 
 QChar Letter(Symbology s)
@@ -119,24 +116,13 @@ QString SetValue(const Frame& f)
         return QStringLiteral("0");
     int v = 1;
     switch (f.symbology) {
-    case Symbology::Code39:
-        v = CheckDigitValue(f.checkDigits, f.transmitCD) + (f.fullAscii ? 3 : 0);
-        break;
+    case Symbology::Code39: v = CheckDigitValue(f.checkDigits, f.transmitCD) + (f.fullAscii ? 3 : 0); break;
     case Symbology::Codabar:
-    case Symbology::ITF:
-        v = CheckDigitValue(f.checkDigits, f.transmitCD);
-        break;
-    case Symbology::QRCode:
-        v = f.darkLight + 1;
-        break;
-    case Symbology::DataMatrix:
-        v = f.darkLight + 1 + (f.rectangle ? 4 : 0);
-        break;
-    case Symbology::Postal:
-        v = f.postalKind;
-        break;
-    default:
-        break;
+    case Symbology::ITF: v = CheckDigitValue(f.checkDigits, f.transmitCD); break;
+    case Symbology::QRCode: v = f.darkLight + 1; break;
+    case Symbology::DataMatrix: v = f.darkLight + 1 + (f.rectangle ? 4 : 0); break;
+    case Symbology::Postal: v = f.postalKind; break;
+    default: break;
     }
     return QString::number(v);
 }

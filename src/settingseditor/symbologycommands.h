@@ -9,8 +9,20 @@
 namespace SymbologyCommands {
 
 enum class Symbology {
-    Code39, Code128, EAN128, Codabar, Code93, ITF, JanEanUpc,              // page 1
-    PDF417, MaxiCode, RSS, DataMatrix, Composite, QRCode, Postal,           // page 2
+    Code39,
+    Code128,
+    EAN128,
+    Codabar,
+    Code93,
+    ITF,
+    JanEanUpc, // page 1
+    PDF417,
+    MaxiCode,
+    RSS,
+    DataMatrix,
+    Composite,
+    QRCode,
+    Postal, // page 2
 };
 inline constexpr int kSymbologyCount = 14;
 
@@ -25,14 +37,14 @@ QString Suffix(Symbology s);
 enum class CompositeOutput { Normal = 0, Linear = 1, EAN128 = 2 };
 
 struct JanEanUpc {
-    bool standardCD = true;        // "JAN/EAN Standard CD"
-    bool shortenedCD = true;       // "JAN/EAN Shortened CD"
+    bool standardCD = true;  // "JAN/EAN Standard CD"
+    bool shortenedCD = true; // "JAN/EAN Shortened CD"
     bool upcACD = true;
     bool upcECD = true;
     bool upcANumberSystem = true;
     bool upcENumberSystem = true;
-    int upcOutputDigits = 0;       // 0 "12 digits", 1 "13 digits"
-    bool upcEConversion = true;    // "UPC-E format conversion"
+    int upcOutputDigits = 0;    // 0 "12 digits", 1 "13 digits"
+    bool upcEConversion = true; // "UPC-E format conversion"
 };
 
 struct Frame {
@@ -44,21 +56,21 @@ struct Frame {
     QString editMin = QStringLiteral("1");
     QString editMax = QStringLiteral("2047");
 
-    bool checkDigits = false;      // Code39, Codabar, ITF
-    bool transmitCD = true;        // Code39, Codabar, ITF
-    bool fullAscii = false;        // Code39
-    bool transmitStSp = false;     // Code39, Codabar
-    bool stspCharCase = false;     // Codabar
-    bool transmitGS = true;        // EAN128
-    int darkLight = 0;             // QR Code, DataMatrix: option 0..2
-    bool rectangle = false;        // DataMatrix
-    bool upcComposite = true;      // Composite kinds
+    bool checkDigits = false;  // Code39, Codabar, ITF
+    bool transmitCD = true;    // Code39, Codabar, ITF
+    bool fullAscii = false;    // Code39
+    bool transmitStSp = false; // Code39, Codabar
+    bool stspCharCase = false; // Codabar
+    bool transmitGS = true;    // EAN128
+    int darkLight = 0;         // QR Code, DataMatrix: option 0..2
+    bool rectangle = false;    // DataMatrix
+    bool upcComposite = true;  // Composite kinds
     bool rssComposite = true;
     bool code128Composite = true;
     CompositeOutput output = CompositeOutput::Normal;
     // RSS kinds: Expanded, Expanded Stacked, Limited, RSS14 (Standard/Truncated), RSS14 Stacked.
     std::array<bool, 5> rssKinds{true, true, true, true, true};
-    int postalKind = 2;            // 1 POSTNET ... 5 POSTNET && PLANET
+    int postalKind = 2; // 1 POSTNET ... 5 POSTNET && PLANET
     JanEanUpc jan;
 };
 

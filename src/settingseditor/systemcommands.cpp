@@ -139,14 +139,12 @@ CameraItems CameraItemsFor(int modelFamily)
         break;
     case 2:
     case 3:
-        items.shutters = {"0:1/30", "1:1/60", "2:1/125", "3:1/250", "4:1/500",
-                          "5:1/1000", "6:1/2000", "7:1/5000", "8:1/15", "9:1/8"};
+        items.shutters = {"0:1/30",   "1:1/60",   "2:1/125",  "3:1/250", "4:1/500",
+                          "5:1/1000", "6:1/2000", "7:1/5000", "8:1/15",  "9:1/8"};
         items.gain = QStringLiteral("190");
         items.illumination = {"0:OFF(AUTO)", "1:ON (AUTO)", "2:OFF", "3:ON"};
         break;
-    case 4:
-        items.rebuild = false;
-        break;
+    case 4: items.rebuild = false; break;
     default:
         items.gain = QStringLiteral("200");
         items.illuminationEnabled = false;
@@ -159,20 +157,11 @@ FamilyParts FamilyPartsFor(int modelFamily)
 {
     FamilyParts p;
     switch (modelFamily) {
-    case 1:
-        p = {true, false, false, true, true, true, true};
-        break;
-    case 2:
-        p = {true, true, false, false, false, false, false};
-        break;
-    case 3:
-        p = {true, true, false, true, true, false, false};
-        break;
-    case 4:
-        p = {false, false, true, false, false, false, false};
-        break;
-    default:
-        break;
+    case 1: p = {true, false, false, true, true, true, true}; break;
+    case 2: p = {true, true, false, false, false, false, false}; break;
+    case 3: p = {true, true, false, true, true, false, false}; break;
+    case 4: p = {false, false, true, false, false, false, false}; break;
+    default: break;
     }
     return p;
 }

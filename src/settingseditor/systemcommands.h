@@ -16,15 +16,15 @@ QString ListCode(const QString& entry);
 // Frame "Operation".
 struct Operation {
     QString readErrorData = QStringLiteral("1:BR");
-    QString labels = QStringLiteral("1");          // SYNC mode "Label number"
+    QString labels = QStringLiteral("1"); // SYNC mode "Label number"
     QString decodeTimeout = QStringLiteral("100");
     QString repetitionTime = QStringLiteral("5000");
-    int syncMode = 0;                              // selected SYNC mode option; -1 none
-    int mirrorTag = 0;                             // Mirror Image frame tag
-    QString testReads = QStringLiteral("10");      // Test mode "number of reads", as typed
-    int testMode = 0;                              // -1 none
-    int continueMode = 0;                          // -1 none
-    QString readInterval = QStringLiteral("1");    // Continue mode "Read Interval", as typed
+    int syncMode = 0;                           // selected SYNC mode option; -1 none
+    int mirrorTag = 0;                          // Mirror Image frame tag
+    QString testReads = QStringLiteral("10");   // Test mode "number of reads", as typed
+    int testMode = 0;                           // -1 none
+    int continueMode = 0;                       // -1 none
+    QString readInterval = QStringLiteral("1"); // Continue mode "Read Interval", as typed
 };
 QStringList OperationTxd(const Operation& v);
 
@@ -39,12 +39,12 @@ struct Communication {
     int modelFamily = 0;
     QString baudRate = QStringLiteral("9600");
     QString frame = QStringLiteral("4:8N1");
-    int flowTag = 1;                               // 0 Disable, 1 Enable
+    int flowTag = 1; // 0 Disable, 1 Enable
     QString header = QStringLiteral("0:non");
     QString separator = QStringLiteral("2:,");
     QString terminator = QStringLiteral("3:[CR][LF]");
     int bccTag = 0;
-    int lengthTag = 0;                             // 0 None, 1 4 digit, 2 5 digit
+    int lengthTag = 0; // 0 None, 1 4 digit, 2 5 digit
 };
 QStringList CommunicationTxd(const Communication& v);
 QStringList FlowControlClicked(int option);
@@ -54,14 +54,14 @@ QStringList FlowControlClicked(int option);
 struct Camera {
     bool syncShown = false;
     int syncTag = 0;
-    QString illumination;                          // selected entry, empty when the list is
+    QString illumination; // selected entry, empty when the list is
     bool maxImagesShown = false;
     QString maxImages;
-    QChar agc = QLatin1Char('D');                  // 'D', 'E' or 'S'
+    QChar agc = QLatin1Char('D'); // 'D', 'E' or 'S'
     bool singleStepShown = true;
-    QString gain;                                  // "Single Step Capture"
-    QString shutter;                               // selected entry
-    bool swingEnabled = false;                     // the "SWING" option is enabled (model)
+    QString gain;              // "Single Step Capture"
+    QString shutter;           // selected entry
+    bool swingEnabled = false; // the "SWING" option is enabled (model)
     std::array<QString, 8> swingGain{};
     std::array<QString, 8> swingShutter{};
 };
@@ -94,7 +94,7 @@ CameraItems CameraItemsFor(int modelFamily);
 struct FamilyParts {
     bool swingEnabled = false;
     bool syncMode3Enabled = false;
-    bool keepSingleImageProcessing = false;        // leave its visibility as it is
+    bool keepSingleImageProcessing = false; // leave its visibility as it is
     bool singleImageProcessingShown = false;
     bool swingImageProcessingShown = false;
     bool maxImagesShown = false;

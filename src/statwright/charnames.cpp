@@ -8,9 +8,8 @@ namespace statwright {
 namespace {
 
 constexpr std::array<const char*, 32> kControlNames = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
-    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
 
 std::string hex2(int value)
 {
@@ -67,8 +66,7 @@ const NameIndex& nameIndex()
     return index;
 }
 
-CharMatch findIn(const std::unordered_map<std::string, int>& names, std::string_view text,
-                 std::size_t pos)
+CharMatch findIn(const std::unordered_map<std::string, int>& names, std::string_view text, std::size_t pos)
 {
     for (std::size_t len = 3; len <= 5; ++len) {
         if (pos + len > text.size())
@@ -80,7 +78,7 @@ CharMatch findIn(const std::unordered_map<std::string, int>& names, std::string_
     return {};
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<CharRow>& charTable()
 {
@@ -98,4 +96,4 @@ CharMatch lookupCharName(std::string_view text, std::size_t pos)
     return findIn(ix.padded, text, pos);
 }
 
-}  // namespace statwright
+} // namespace statwright

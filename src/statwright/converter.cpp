@@ -13,7 +13,7 @@ constexpr std::string_view kEnd = "********* END **********";
 
 struct Header {
     std::string_view prefix;
-    std::string_view output;  // empty: an ignored line
+    std::string_view output; // empty: an ignored line
 };
 
 constexpr Header kHeaders[] = {
@@ -34,10 +34,7 @@ constexpr Header kHeaders[] = {
     {"+++++ table 8 +++++", "EDITDDMTBL=8"},
 };
 
-bool lineBegins(std::string_view t, std::size_t line, std::string_view s)
-{
-    return t.substr(line).starts_with(s);
-}
+bool lineBegins(std::string_view t, std::size_t line, std::string_view s) { return t.substr(line).starts_with(s); }
 
 // The command text has a fixed capacity: whole command lines are kept while
 // they fit, and everything from the first one that does not is dropped.
@@ -79,7 +76,7 @@ void walkLines(std::string_view t, Visit visit)
     while (pos < t.size()) {
         const std::size_t lf = t.find('\n', pos);
         if (lf == npos)
-            return;  // a last line without a line end is never examined
+            return; // a last line without a line end is never examined
         const long long consumed = visit(pos, lf);
         if (consumed < 0)
             return;
@@ -87,12 +84,10 @@ void walkLines(std::string_view t, Visit visit)
     }
 }
 
-}  // namespace
+} // namespace
 
-Converter::Converter(std::string text, KeyLists keys)
-    : text_(std::move(text)), keys_(std::move(keys)), finder_(text_)
-{
-}
+Converter::Converter(std::string text, KeyLists keys) : text_(std::move(text)), keys_(std::move(keys)), finder_(text_)
+{}
 
 Translation Converter::translateTable(std::size_t lineStart, TableMatch* match)
 {
@@ -178,4 +173,4 @@ std::string convertDump(std::string_view dumpWithLf, const KeyLists& keys)
     return converter.run();
 }
 
-}  // namespace statwright
+} // namespace statwright

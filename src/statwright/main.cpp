@@ -25,7 +25,7 @@ std::string executablePath(const char* argv0)
     return given.empty() ? std::string("Statwright") : given;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

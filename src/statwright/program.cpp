@@ -57,8 +57,8 @@ bool writeFile(const std::string& path, const std::string& content)
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0
-        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }
@@ -77,7 +77,7 @@ bool writeFile(const std::string& path, const std::string& content)
     return written && closed;
 }
 
-}  // namespace
+} // namespace
 
 int runProgram(const std::vector<std::string>& args, const std::string& exePath)
 {
@@ -105,4 +105,4 @@ int runProgram(const std::vector<std::string>& args, const std::string& exePath)
     return code;
 }
 
-}  // namespace statwright
+} // namespace statwright

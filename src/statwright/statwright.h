@@ -39,8 +39,8 @@ struct CharRow {
 const std::vector<CharRow>& charTable();
 
 struct CharMatch {
-    int row = -1;            // byte value, -1 when no name matched
-    std::size_t length = 0;  // length of the matched name
+    int row = -1;           // byte value, -1 when no name matched
+    std::size_t length = 0; // length of the matched name
     explicit operator bool() const { return row >= 0; }
 };
 
@@ -51,8 +51,8 @@ CharMatch lookupCharName(std::string_view text, std::size_t pos);
 // Key lists and the dump text.
 
 struct KeyLists {
-    std::vector<std::string> setting;  // "<line>=" per line of <base>.ini
-    std::vector<std::string> table;    // "<line>=" per line of <base>.tbl
+    std::vector<std::string> setting; // "<line>=" per line of <base>.ini
+    std::vector<std::string> table;   // "<line>=" per line of <base>.tbl
 };
 
 // Keys from the contents of a key list file: each line without its line end
@@ -80,8 +80,8 @@ void repairTabNames(std::string& text);
 // Translation of one line.
 
 struct Translation {
-    std::string out;           // command lines joined by LF, no final LF
-    std::size_t consumed = 0;  // characters taken from the line start
+    std::string out;          // command lines joined by LF, no final LF
+    std::size_t consumed = 0; // characters taken from the line start
 };
 
 // Forward searches through a fixed text that remember their last answer per
@@ -141,4 +141,4 @@ int runProgram(const std::vector<std::string>& args, const std::string& exePath)
 std::string baseName(const std::string& exePath);
 std::string ownFolder(const std::string& exePath);
 
-}  // namespace statwright
+} // namespace statwright

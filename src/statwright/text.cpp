@@ -69,7 +69,7 @@ std::string dumpText(std::string_view raw)
     text.reserve(raw.size() < kMaxDumpChars ? raw.size() : kMaxDumpChars);
     for (std::size_t i = 0; i < raw.size() && text.size() < kMaxDumpChars; ++i) {
         if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
-            continue;  // the LF that follows stands for the pair
+            continue; // the LF that follows stands for the pair
         text.push_back(raw[i]);
     }
     return text;
@@ -96,7 +96,7 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to)
 
 bool isCommaOrEquals(char c) { return c == ',' || c == '='; }
 
-}  // namespace
+} // namespace
 
 std::string normalise(std::string_view input)
 {
@@ -195,4 +195,4 @@ std::string withCrLf(std::string_view commandText)
     return out;
 }
 
-}  // namespace statwright
+} // namespace statwright

@@ -42,19 +42,13 @@ bool startsAt(std::string_view t, std::size_t pos, std::string_view s)
     return pos <= t.size() && t.substr(pos).starts_with(s);
 }
 
-std::string_view lineAt(std::string_view t, std::size_t line)
-{
-    return t.substr(line, scanTo(t, line, "\n") - line);
-}
+std::string_view lineAt(std::string_view t, std::size_t line) { return t.substr(line, scanTo(t, line, "\n") - line); }
 
 // Words stop at the line end as well: a value never runs on into the next
 // line's item, and no command line ever holds an LF.
 constexpr std::string_view kWordStops = " (\n";
 
-std::string_view wordAt(std::string_view t, std::size_t pos)
-{
-    return t.substr(pos, scanTo(t, pos, kWordStops) - pos);
-}
+std::string_view wordAt(std::string_view t, std::size_t pos) { return t.substr(pos, scanTo(t, pos, kWordStops) - pos); }
 
 std::size_t wordEnd(std::string_view t, std::size_t pos) { return scanTo(t, pos, kWordStops); }
 
@@ -180,11 +174,21 @@ struct Symbology {
 };
 
 constexpr std::array<Symbology, 16> kSymbologies = {{
-    {"Code39", "A", ""},     {"Code128", "C", ""},   {"DataMatrix", "d", ""},
-    {"JAN/UPC", "E", ""},    {"CODABAR", "F", ""},   {"Codabar", "F", ""},
-    {"ITF", "I", ""},        {"PDF417", "L", ""},    {"MaxiCode", "U", ""},
-    {"PostalCode", "p", ""}, {"QR-Code", "Q", ""},   {"EAN-128", "e", ""},
-    {"RSS", "e", "-RSS"},    {"Code93", "G", ""},    {"Composite", "e", "-CC"},
+    {"Code39", "A", ""},
+    {"Code128", "C", ""},
+    {"DataMatrix", "d", ""},
+    {"JAN/UPC", "E", ""},
+    {"CODABAR", "F", ""},
+    {"Codabar", "F", ""},
+    {"ITF", "I", ""},
+    {"PDF417", "L", ""},
+    {"MaxiCode", "U", ""},
+    {"PostalCode", "p", ""},
+    {"QR-Code", "Q", ""},
+    {"EAN-128", "e", ""},
+    {"RSS", "e", "-RSS"},
+    {"Code93", "G", ""},
+    {"Composite", "e", "-CC"},
     {"AztecCode", "z", ""},
 }};
 
@@ -209,12 +213,12 @@ Translation symbology(Ctx& c, std::size_t line, const Item&)
 {
     const std::string_view l = lineAt(c.t, line);
     if (line + l.size() >= c.t.size())
-        return {};  // the foot has to end the line, so an LF must follow
-    std::array<std::string_view, 6> f;  // name, on, dmin, dmax, emin, emax
+        return {};                     // the foot has to end the line, so an LF must follow
+    std::array<std::string_view, 6> f; // name, on, dmin, dmax, emin, emax
     std::size_t p = 0;
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (i > 0)
-            ++p;  // the space before the field
+            ++p; // the space before the field
         const std::size_t e = l.find(' ', p);
         if (e == npos || e - p > (i == 0 ? 16u : 8u))
             return {};
@@ -314,7 +318,7 @@ Translation imageMode(Ctx& c, std::size_t line, const Item&)
         std::size_t e = l.find_first_of(i < 3 ? " ," : " (", p);
         if (e == npos) {
             if (i < 3)
-                return {};  // fewer than five fields
+                return {}; // fewer than five fields
             e = l.size();
         }
         if (e == p)
@@ -341,7 +345,7 @@ Translation filter(Ctx& c, std::size_t line, const Item& item)
     for (int k = 0; k < n * n; ++k) {
         const std::size_t e = scanTo(t, p, ",\n");
         if (e >= t.size() && k < n * n - 1)
-            return {};  // fewer values than the filter has cells
+            return {}; // fewer values than the filter has cells
         r.out += "\n" + prefix + std::to_string(k / n) + "][" + std::to_string(k % n) +
                  "]=" + std::string(t.substr(p, e - p));
         p = e + 1;
@@ -434,8 +438,8 @@ std::string subnetSuffix(std::string_view mask)
         for (int bits = 1; bits <= 30; ++bits) {
             const unsigned long v = (0xFFFFFFFFul << (32 - bits)) & 0xFFFFFFFFul;
             char buf[20];
-            std::snprintf(buf, sizeof buf, "%03lu.%03lu.%03lu.%03lu", (v >> 24) & 0xFF,
-                          (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+            std::snprintf(buf, sizeof buf, "%03lu.%03lu.%03lu.%03lu", (v >> 24) & 0xFF, (v >> 16) & 0xFF,
+                          (v >> 8) & 0xFF, v & 0xFF);
             m.emplace_back(buf);
         }
         return m;
@@ -570,7 +574,7 @@ constexpr Item kItems[] = {
     {"TAGVFORM=", oneCharacter, ""},
 };
 
-}  // namespace
+} // namespace
 
 const Item* findItem(std::string_view t, std::size_t line)
 {
@@ -587,4 +591,4 @@ Translation copyKey(std::string_view t, std::size_t line)
     return {std::string(t.substr(line, e - line)), e - line};
 }
 
-}  // namespace statwright
+} // namespace statwright

@@ -8,7 +8,7 @@ namespace statwright {
 inline constexpr std::size_t npos = std::string_view::npos;
 
 struct Ctx {
-    std::string_view t;  // the whole normalised text
+    std::string_view t; // the whole normalised text
     Finder& finder;
 };
 
@@ -16,9 +16,9 @@ struct Item;
 using TranslatorFn = Translation (*)(Ctx&, std::size_t lineStart, const Item&);
 
 struct Item {
-    std::string_view prefix;   // what the line begins with
+    std::string_view prefix; // what the line begins with
     TranslatorFn translate;
-    std::string_view partner;  // the item's partner key, marker or output key
+    std::string_view partner; // the item's partner key, marker or output key
 };
 
 // The first entry of the general item table whose text begins the line.
@@ -27,4 +27,4 @@ const Item* findItem(std::string_view t, std::size_t lineStart);
 // The key copier: the line up to its first space, "(", "[" or LF.
 Translation copyKey(std::string_view t, std::size_t lineStart);
 
-}  // namespace statwright
+} // namespace statwright

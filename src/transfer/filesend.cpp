@@ -56,7 +56,7 @@ bool LineReader::next(QByteArray& line)
     m_partial = false;
     if (atEnd())
         return false;
-    qsizetype scanned = 0;   // bytes after m_pos known to hold no CR (fill() may move m_pos)
+    qsizetype scanned = 0; // bytes after m_pos known to hold no CR (fill() may move m_pos)
     for (;;) {
         qsizetype cr = m_buffer.indexOf('\r', m_pos + scanned);
         if (cr >= 0 && cr - m_pos <= kLinePiece) {
@@ -136,8 +136,7 @@ std::optional<Step> SendMachine::beforeNext()
 
 TextSendMachine::TextSendMachine(QIODevice& source, qint64 total, TextOptions options)
     : SendMachine(total), m_lines(source), m_options(std::move(options))
-{
-}
+{}
 
 Step TextSendMachine::next(bool linkUp)
 {
@@ -171,8 +170,8 @@ Step TextSendMachine::next(bool linkUp)
     } else {
         // Several framed lines per write, until the packet first reaches 700 bytes. Over USB
         // the last 15 % of the file goes one line per write.
-        const bool lineByLine = kind == LinkKind::USB && m_count.total() > 0
-                                && m_count.done() * 100 / m_count.total() >= 85;
+        const bool lineByLine =
+            kind == LinkKind::USB && m_count.total() > 0 && m_count.done() * 100 / m_count.total() >= 85;
         while (m_lines.next(line)) {
             frame(out, line);
             if (out.size() >= 700 || lineByLine)
@@ -219,8 +218,7 @@ void TextSendMachine::queueAfterWrite(qint64 counted, bool packedWrite)
 
 BinarySendMachine::BinarySendMachine(QIODevice& source, qint64 total, BinaryOptions options)
     : SendMachine(total), m_source(source), m_options(options)
-{
-}
+{}
 
 Step BinarySendMachine::next(bool linkUp)
 {
@@ -237,7 +235,7 @@ Step BinarySendMachine::next(bool linkUp)
     while (got < n) {
         const qint64 r = m_source.read(chunk.data() + got, n - got);
         if (r <= 0)
-            return done(Outcome::Failed);   // unreadable, or the file shrank under us
+            return done(Outcome::Failed); // unreadable, or the file shrank under us
         got += r;
     }
     const bool last = n == remaining;
@@ -245,11 +243,8 @@ Step BinarySendMachine::next(bool linkUp)
     if (m_options.txDelay)
         m_queue.push_back(Step::pause(1));
     switch (m_options.kind) {
-    case LinkKind::Udp:
-        break;
-    case LinkKind::TcpClient:
-        m_queue.push_back(Step::waitOutput(kTcpQueue, kTcpQueue, 0));
-        break;
+    case LinkKind::Udp: break;
+    case LinkKind::TcpClient: m_queue.push_back(Step::waitOutput(kTcpQueue, kTcpQueue, 0)); break;
     default: {
         const qint64 level = last ? kChunk : 2 * kChunk;
         m_queue.push_back(Step::waitOutput(level, level, 0));

@@ -17,21 +17,21 @@ namespace filesend {
 
 // How a send ended, for the callers that go on afterwards (macros, configuration load).
 enum class Outcome {
-    Sent,        // the whole file left (an empty file counts: there was nothing to send)
-    Cancelled,   // Cancel, or the macro that started it was stopped
-    LinkLost,    // the link was down or went down; the rest of the file was not sent
-    Failed,      // the file could not be chosen, opened or read
+    Sent,      // the whole file left (an empty file counts: there was nothing to send)
+    Cancelled, // Cancel, or the macro that started it was stopped
+    LinkLost,  // the link was down or went down; the rest of the file was not sent
+    Failed,    // the file could not be chosen, opened or read
 };
 QString OutcomeText(Outcome outcome);
 
 struct Step {
     enum class Kind {
-        Write,       // `bytes` as one write (one datagram on UDP)
-        Pause,       // `ms` milliseconds
-        WaitCts,     // until CTS is on (or Cancel)
-        WaitOutput,  // only when more than `above` bytes are queued: until at most `until`
-                     // remain, or `ms` have passed (0: no limit)
-        Done,        // the send is over with `outcome`
+        Write,      // `bytes` as one write (one datagram on UDP)
+        Pause,      // `ms` milliseconds
+        WaitCts,    // until CTS is on (or Cancel)
+        WaitOutput, // only when more than `above` bytes are queued: until at most `until`
+                    // remain, or `ms` have passed (0: no limit)
+        Done,       // the send is over with `outcome`
     };
     Kind kind = Kind::Done;
     QByteArray bytes;
@@ -40,8 +40,19 @@ struct Step {
     qint64 until = 0;
     Outcome outcome = Outcome::Sent;
 
-    static Step pause(int ms) { Step s; s.kind = Kind::Pause; s.ms = ms; return s; }
-    static Step waitCts() { Step s; s.kind = Kind::WaitCts; return s; }
+    static Step pause(int ms)
+    {
+        Step s;
+        s.kind = Kind::Pause;
+        s.ms = ms;
+        return s;
+    }
+    static Step waitCts()
+    {
+        Step s;
+        s.kind = Kind::WaitCts;
+        return s;
+    }
     static Step waitOutput(qint64 above, qint64 until, int giveUpMs)
     {
         Step s;
@@ -131,8 +142,8 @@ protected:
 struct TextOptions {
     LinkKind kind = LinkKind::RS232C;
     bool packed = false;
-    bool txDelay = false;        // 1 ms after every write
-    bool ctsWait = false;        // handshaking includes RTS/CTS
+    bool txDelay = false; // 1 ms after every write
+    bool ctsWait = false; // handshaking includes RTS/CTS
     QByteArray header;
     QByteArray terminator;
 };
@@ -149,7 +160,7 @@ private:
     LineReader m_lines;
     TextOptions m_options;
     qint64 m_lastPauseAt = 0;
-    bool m_inLine = false;   // the last piece sent did not end its line
+    bool m_inLine = false; // the last piece sent did not end its line
 };
 
 struct BinaryOptions {

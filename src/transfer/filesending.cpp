@@ -49,10 +49,12 @@ void FileSending::registerWith(MenuRegistry& menus, DropRouter& drops)
     };
     // "&Transfer" goes with Quit: both wait while a transfer holds the menus.
     menus.registerKey(QStringLiteral("$$Send File$$"), commandSend(true, 2),
-                      MenuItem(QStringLiteral("File"), QStringLiteral("&Transfer"), 20, QStringLiteral("mnuTransfer")).lockedWithMenus());
+                      MenuItem(QStringLiteral("File"), QStringLiteral("&Transfer"), 20, QStringLiteral("mnuTransfer"))
+                          .lockedWithMenus());
     menus.registerKey(QStringLiteral("###Send Text###"), commandSend(true, 2));
-    menus.registerKey(QStringLiteral("$$LoadConfig$$"), commandSend(true, 3),
-                      MenuItem(QStringLiteral("Tools"), QStringLiteral("&Load Imager Config"), 30).inGroup(QStringLiteral("config")));
+    menus.registerKey(
+        QStringLiteral("$$LoadConfig$$"), commandSend(true, 3),
+        MenuItem(QStringLiteral("Tools"), QStringLiteral("&Load Imager Config"), 30).inGroup(QStringLiteral("config")));
     menus.registerKey(QStringLiteral("###Send Binary###"), commandSend(false, 2));
     drops.registerExtensions({QStringLiteral("txt"), QStringLiteral("log"), QStringLiteral("hex"), QStringLiteral("s")},
                              [this](const QString& path) { sendTextFile(path, 2, false, {}); });
@@ -80,8 +82,9 @@ void FileSending::send(bool text, const QString& given, int filterIndex, bool by
 
     QString path = given;
     if (path.isEmpty()) {
-        const QString title = text ? (filterIndex == 3 ? QStringLiteral("Send Imager Config") : QStringLiteral("Send Text File"))
-                                   : (filterIndex == 3 ? QStringLiteral("Send Binary File") : QStringLiteral("Send Execute File"));
+        const QString title =
+            text ? (filterIndex == 3 ? QStringLiteral("Send Imager Config") : QStringLiteral("Send Text File"))
+                 : (filterIndex == 3 ? QStringLiteral("Send Binary File") : QStringLiteral("Send Execute File"));
         path = m_host.askFileToSend(title, text ? textFilters() : binaryFilters(), filterIndex);
         if (path.isEmpty())
             return refuse(Outcome::Cancelled);
@@ -94,7 +97,8 @@ void FileSending::send(bool text, const QString& given, int filterIndex, bool by
         return refuse(Outcome::Failed);
     const qint64 total = file->size();
 
-    std::optional<TransferService::Scope> scope = m_transfers.begin(filesend::SendCaption(path, m_programFolder), total);
+    std::optional<TransferService::Scope> scope =
+        m_transfers.begin(filesend::SendCaption(path, m_programFolder), total);
     if (!scope)
         return refuse(Outcome::Failed);
 

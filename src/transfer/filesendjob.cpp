@@ -78,8 +78,8 @@ void FileSendJob::checkWait()
     if (m_wait == Wait::Cts)
         over = m_link.cts() || !m_link.isUp();
     else if (m_wait == Wait::Output)
-        over = m_link.queued() <= m_waitStep.until || !m_link.isUp()
-               || (m_waitStep.ms > 0 && m_waitStarted.elapsed() > m_waitStep.ms);
+        over = m_link.queued() <= m_waitStep.until || !m_link.isUp() ||
+               (m_waitStep.ms > 0 && m_waitStarted.elapsed() > m_waitStep.ms);
     if (over) {
         m_wait = Wait::None;
         m_timer.stop();
@@ -102,9 +102,7 @@ void FileSendJob::advance()
         if (m_machine->barMoved())
             report();
         switch (s.kind) {
-        case Step::Kind::Write:
-            m_link.write(s.bytes);
-            break;
+        case Step::Kind::Write: m_link.write(s.bytes); break;
         case Step::Kind::Pause:
             m_wait = Wait::Timer;
             m_timer.start(s.ms);
@@ -123,9 +121,7 @@ void FileSendJob::advance()
             m_waitStarted.start();
             m_timer.start(kPollMs);
             return;
-        case Step::Kind::Done:
-            finish(s.outcome);
-            return;
+        case Step::Kind::Done: finish(s.outcome); return;
         }
         if (slice.elapsed() >= kSliceMs) {
             m_yield.start();

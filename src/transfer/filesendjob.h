@@ -38,9 +38,9 @@ private:
 
     std::unique_ptr<filesend::SendMachine> m_machine;
     SendLink& m_link;
-    QTimer m_timer;       // pauses, and the poll of serial line and queue levels
-    QTimer m_yield;       // gives the event loop a turn during long runs of writes
-    QTimer m_countTick;   // the byte count between the bar's steps
+    QTimer m_timer;     // pauses, and the poll of serial line and queue levels
+    QTimer m_yield;     // gives the event loop a turn during long runs of writes
+    QTimer m_countTick; // the byte count between the bar's steps
     qint64 m_reported = -1;
     QElapsedTimer m_waitStarted;
     Wait m_wait = Wait::None;

@@ -26,12 +26,9 @@ SerialPort* MainLinkTarget::serial() const
 {
     switch (static_cast<LinkKind>(m_kind)) {
     case LinkKind::Udp:
-    case LinkKind::TcpClient:
-        return nullptr;
-    case LinkKind::USB:
-        return m_link.comUSB();
-    default:
-        return m_link.comRS232C();
+    case LinkKind::TcpClient: return nullptr;
+    case LinkKind::USB: return m_link.comUSB();
+    default: return m_link.comRS232C();
     }
 }
 
@@ -41,10 +38,8 @@ bool MainLinkTarget::isUp() const
     if (m_state.settings.InterfaceKind != m_kind)
         return false;
     switch (static_cast<LinkKind>(m_kind)) {
-    case LinkKind::Udp:
-        return m_link.wsUDP() && m_link.wsUDP()->state() == QAbstractSocket::BoundState;
-    case LinkKind::TcpClient:
-        return m_link.wsTCP() && m_link.wsTCP()->state() == QAbstractSocket::ConnectedState;
+    case LinkKind::Udp: return m_link.wsUDP() && m_link.wsUDP()->state() == QAbstractSocket::BoundState;
+    case LinkKind::TcpClient: return m_link.wsTCP() && m_link.wsTCP()->state() == QAbstractSocket::ConnectedState;
     default: {
         SerialPort* port = serial();
         return port && port->isOpen();

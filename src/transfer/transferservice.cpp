@@ -30,13 +30,10 @@ void TransferService::end()
     emit lockChanged(false);
 }
 
-TransferService::Scope::Scope(TransferService* service, TransferControl& control)
-    : m_service(service), m_hold(control)
-{
-}
+TransferService::Scope::Scope(TransferService* service, TransferControl& control) : m_service(service), m_hold(control)
+{}
 
-TransferService::Scope::Scope(Scope&& other) noexcept
-    : m_service(other.m_service), m_hold(std::move(other.m_hold))
+TransferService::Scope::Scope(Scope&& other) noexcept : m_service(other.m_service), m_hold(std::move(other.m_hold))
 {
     other.m_service = nullptr;
 }
@@ -55,10 +52,7 @@ void TransferService::Scope::progress(qint64 done)
         emit m_service->progressed(done);
 }
 
-bool TransferService::Scope::cancelled() const
-{
-    return m_service && m_service->m_control.TransferAbort;
-}
+bool TransferService::Scope::cancelled() const { return m_service && m_service->m_control.TransferAbort; }
 
 void TransferService::Scope::finish()
 {

@@ -20,7 +20,7 @@ TEST(AboutBox, PasswordRules)
     frmAbout::ApplyPassword("wrong", s);
     EXPECT_EQ(s.DevelopMode, 0);
     EXPECT_EQ(s.QuoddlexMode, 0);
-    s.DevelopPassword = "changed";           // the secret comes from the settings
+    s.DevelopPassword = "changed"; // the secret comes from the settings
     frmAbout::ApplyPassword("changed", s);
     EXPECT_EQ(s.DevelopMode, 1);
 }
@@ -32,7 +32,7 @@ TEST(AboutBox, FirstKeyRevealsThePasswordFieldAndModelPicturesActAsOk)
     box.show();
     EXPECT_TRUE(box.txtPassword->isHidden());
     EXPECT_EQ(box.txtPassword->echoMode(), QLineEdit::Password);
-    QTest::keyClick(static_cast<QWidget*>(box.cmdOK), Qt::Key_Space, Qt::NoModifier);   // focus on OK: still the field's
+    QTest::keyClick(static_cast<QWidget*>(box.cmdOK), Qt::Key_Space, Qt::NoModifier); // focus on OK: still the field's
     EXPECT_FALSE(box.txtPassword->isHidden());
     EXPECT_EQ(box.txtPassword->text(), " ");
     EXPECT_NE(box.result(), QDialog::Accepted);

@@ -10,7 +10,7 @@ TEST(CodePage, WesternRoundTripsEveryByte)
     const CodePage cp(CodePage::Kind::Western);
     EXPECT_EQ(cp.toBytes(cp.toText(all)), all);
     EXPECT_EQ(cp.toText("\x80"), QString(QChar(0x20AC)));
-    EXPECT_EQ(cp.toBytes(QString(QChar(0x3042))), "?");   // not representable
+    EXPECT_EQ(cp.toBytes(QString(QChar(0x3042))), "?"); // not representable
 }
 
 TEST(CodePage, JapaneseUsesCp932)
@@ -33,9 +33,9 @@ TEST(StreamDecoder, JapaneseTextComesOutWholeHoweverItIsCut)
         cp.toBytes(QString::fromUtf8("ヘモグロビン")),
         QByteArray("\x88\x9F\x88\x9F\x88\x9F\x0D"),
         QByteArray("\x93\xFA\x96\x7B\x8C\xEA\x0D"),
-        QByteArray("A\xB1\x82\xA0\x82\x82z"),    // half-width kana, a trail byte that is also a lead byte
-        QByteArray("\x82\x0D\x82\x41\xFD"),      // a lead byte without a proper second byte
-        QByteArray("\xF0\x40\x81"),              // the last character never completes
+        QByteArray("A\xB1\x82\xA0\x82\x82z"), // half-width kana, a trail byte that is also a lead byte
+        QByteArray("\x82\x0D\x82\x41\xFD"),   // a lead byte without a proper second byte
+        QByteArray("\xF0\x40\x81"),           // the last character never completes
     };
     for (const QByteArray& stream : streams) {
         StreamDecoder whole;
@@ -59,23 +59,26 @@ TEST(StreamDecoder, JapaneseTextComesOutWholeHoweverItIsCut)
     EXPECT_EQ(d.decode("\x83", cp), "");
     EXPECT_EQ(d.decode("\x82", cp), QString::fromUtf8("モ"));
     EXPECT_EQ(d.decode("\xF0\x40\x81", cp).size(), 1);
-    EXPECT_EQ(d.finish(), QString(QChar::ReplacementCharacter));   // shown, not dropped
+    EXPECT_EQ(d.finish(), QString(QChar::ReplacementCharacter)); // shown, not dropped
     EXPECT_EQ(d.finish(), "");
 }
 
 TEST(StreamDecoder, OnlyAnUnfinishedCharacterIsHeld)
 {
-    struct Case { QByteArray bytes; QByteArray held; };
+    struct Case {
+        QByteArray bytes;
+        QByteArray held;
+    };
     const Case cases[] = {
         {"AB\x82", "\x82"},
         {"AB\x82\xA0", ""},
         {"\x82\xA0\x82", "\x82"},
         {"\xE0", "\xE0"},
-        {"\xF0", "\xF0"},               // user-defined lead bytes pair up like the others
+        {"\xF0", "\xF0"}, // user-defined lead bytes pair up like the others
         {"", ""},
         {"abc\x81\x40\x81", "\x81"},
         {"\x88\x9F\x88\x9F\x88", "\x88"},
-        {"\x83\x82", ""},               // 0x82 here finishes a character, it does not start one
+        {"\x83\x82", ""}, // 0x82 here finishes a character, it does not start one
         {"\xB1\xDF", ""},
     };
     const CodePage cp(CodePage::Kind::Japanese);

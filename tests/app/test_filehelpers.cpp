@@ -30,7 +30,7 @@ TEST(FileHelpers, WriteFileBytesReplacesTheWholeContent)
     EXPECT_EQ(ReadBack(path), "xy");
     ASSERT_TRUE(WriteFileBytes(path, QByteArray()));
     EXPECT_EQ(ReadBack(path), "");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.bin"});   // no temporary left
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.bin"}); // no temporary left
 
     QString error;
     EXPECT_FALSE(WriteFileBytes(dir.filePath("no/such/dir/f.bin"), "z", &error));
@@ -68,8 +68,13 @@ TEST(FileHelpers, SortByHexFieldSortsTheGivenRange)
     auto line = [](const char* hex, const char* tag) {
         return QString(30, u'.') + QString::fromLatin1(hex) + " " + tag;
     };
-    QStringList lines = {"header", line("0000FFFF", "a"), line("00000010", "b"), line("7FFFFFFF", "c"),
-                         line("00000010", "d"), line("00000001", "e"), "footer"};
+    QStringList lines = {"header",
+                         line("0000FFFF", "a"),
+                         line("00000010", "b"),
+                         line("7FFFFFFF", "c"),
+                         line("00000010", "d"),
+                         line("00000001", "e"),
+                         "footer"};
     SortByHexField(lines, 1, 5);
     EXPECT_EQ(lines.front(), "header");
     EXPECT_EQ(lines.back(), "footer");

@@ -47,17 +47,21 @@ TEST(SettingsFile, DefaultsHoldWithoutAFile)
 
 TEST(SettingsFile, IntegerKeys)
 {
-    struct Case { const char* line; int32_t ProgramSettings::*field; int32_t expected; };
+    struct Case {
+        const char* line;
+        int32_t ProgramSettings::*field;
+        int32_t expected;
+    };
     const Case cases[] = {
         {"COM=3 ; port", &ProgramSettings::ComPortNumber, 3},
         {"COM=-2", &ProgramSettings::ComPortNumber, 0},
         {"COM=abc", &ProgramSettings::ComPortNumber, 1},
         {"COM=", &ProgramSettings::ComPortNumber, 1},
-        {"COM=99999999999", &ProgramSettings::ComPortNumber, 1},     // out of 32-bit range
-        {"COM=2.5", &ProgramSettings::ComPortNumber, 2},             // half to even
+        {"COM=99999999999", &ProgramSettings::ComPortNumber, 1}, // out of 32-bit range
+        {"COM=2.5", &ProgramSettings::ComPortNumber, 2},         // half to even
         {"COM=3.5", &ProgramSettings::ComPortNumber, 4},
         {"COM=2.51", &ProgramSettings::ComPortNumber, 3},
-        {"com=5", &ProgramSettings::ComPortNumber, 1},               // keys are case-sensitive
+        {"com=5", &ProgramSettings::ComPortNumber, 1}, // keys are case-sensitive
         {"  COM  =  7  ", &ProgramSettings::ComPortNumber, 7},
         {"Interface=2", &ProgramSettings::InterfaceKind, 0},
         {"Interface=9", &ProgramSettings::InterfaceKind, 0},
@@ -89,8 +93,8 @@ TEST(SettingsFile, IntegerKeys)
         {"develop=1", &ProgramSettings::DevelopMode, 1},
         {"quoddlex=2", &ProgramSettings::QuoddlexMode, 2},
         {"COM=\"6\"", &ProgramSettings::ComPortNumber, 6},
-        {";COM=6", &ProgramSettings::ComPortNumber, 1},              // key begins with ';'
-        {"X;=COM=6", &ProgramSettings::ComPortNumber, 1},            // ';' before '='
+        {";COM=6", &ProgramSettings::ComPortNumber, 1},   // key begins with ';'
+        {"X;=COM=6", &ProgramSettings::ComPortNumber, 1}, // ';' before '='
     };
     for (const auto& c : cases) {
         const ProgramSettings s = Load(QByteArray(c.line) + "\r\n");
@@ -100,20 +104,16 @@ TEST(SettingsFile, IntegerKeys)
 
 TEST(SettingsFile, UsbCompatIsOffOnlyForZero)
 {
-    struct Case { const char* line; int32_t blockSize; };
+    struct Case {
+        const char* line;
+        int32_t blockSize;
+    };
     const Case cases[] = {
-        {"USBcompat=0", 1280},
-        {"USBcompat= 0 ; off", 1280},
-        {"USBcompat=00", 1280},
-        {"USBcompat=-0", 1280},
-        {"USBcompat=1", 128},
-        {"USBcompat=2", 128},
-        {"USBcompat=yes", 128},
-        {"USBcompat=on", 128},
-        {"USBcompat=off", 128},       // a word is not a zero
-        {"USBcompat=", 128},          // nor is an empty value
-        {"USBcompat=\"\"", 128},
-        {"USBcompat=0x0", 128},
+        {"USBcompat=0", 1280},   {"USBcompat= 0 ; off", 1280}, {"USBcompat=00", 1280},
+        {"USBcompat=-0", 1280},  {"USBcompat=1", 128},         {"USBcompat=2", 128},
+        {"USBcompat=yes", 128},  {"USBcompat=on", 128},        {"USBcompat=off", 128}, // a word is not a zero
+        {"USBcompat=", 128},                                                           // nor is an empty value
+        {"USBcompat=\"\"", 128}, {"USBcompat=0x0", 128},
     };
     for (const auto& c : cases) {
         const ProgramSettings s = Load(QByteArray(c.line) + "\r\n");
@@ -125,17 +125,16 @@ TEST(SettingsFile, UsbCompatIsOffOnlyForZero)
 
 TEST(SettingsFile, TextKeysCommentsAndQuotes)
 {
-    const ProgramSettings s = Load(
-        "Frame=38400,E,7,1   ; the reader's frame\r\n"
-        "TCPADDR=\" 127.0.0.1 \"\r\n"
-        "UDPADDR=\"unterminated\r\n"
-        "UDPADDR=x\"127.0.0.2\"\r\n"
-        "TransSet=\"Statwright.EXE\"\n"
-        "no equals sign here\n"
-        "COM=4\n"
-        "COM=9\n");                                 // later lines override
+    const ProgramSettings s = Load("Frame=38400,E,7,1   ; the reader's frame\r\n"
+                                   "TCPADDR=\" 127.0.0.1 \"\r\n"
+                                   "UDPADDR=\"unterminated\r\n"
+                                   "UDPADDR=x\"127.0.0.2\"\r\n"
+                                   "TransSet=\"Statwright.EXE\"\n"
+                                   "no equals sign here\n"
+                                   "COM=4\n"
+                                   "COM=9\n"); // later lines override
     EXPECT_EQ(s.SerialSettings, "38400,E,7,1");
-    EXPECT_EQ(s.TcpRemoteAddress, " 127.0.0.1 ");  // inner spaces of a quoted value stay
+    EXPECT_EQ(s.TcpRemoteAddress, " 127.0.0.1 "); // inner spaces of a quoted value stay
     EXPECT_EQ(s.UdpRemoteAddress, "192.168.209.255");
     EXPECT_EQ(s.ConverterName, "Statwright.EXE");
     EXPECT_EQ(CutExeSuffix(s.ConverterName), "Statwright");

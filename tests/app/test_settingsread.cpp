@@ -90,8 +90,8 @@ TEST(SettingsFileSource, OnlyRegularFilesOfSaneSizeAreRead)
         {dir.filePath("over.ini"), 0},
         {dir.filePath("missing.ini"), 0},
         {dir.filePath("folder.ini"), 0},
-        {dir.filePath("pipe.ini"), 0},   // no writer: opening it the ordinary way waits for good
-        {"/dev/zero", 0},               // never ends
+        {dir.filePath("pipe.ini"), 0}, // no writer: opening it the ordinary way waits for good
+        {"/dev/zero", 0},              // never ends
     };
     for (const Case& c : cases) {
         const std::optional<int> kind = InterfaceKindFrom(c.path);
@@ -107,7 +107,7 @@ TEST(SettingsFileSource, StartupTakesShellArgumentsAsTheyAre)
     const QString quoted = dir.filePath("sp \"q\".ini");
     WriteText(trailing, "Interface=3\r\n");
     WriteText(quoted, "Interface=4\r\n");
-    WriteText(dir.filePath("trail.ini"), "Interface=5\r\n");   // the name without the space
+    WriteText(dir.filePath("trail.ini"), "Interface=5\r\n"); // the name without the space
 
     const QString fallback = dir.filePath("absent/Veltrim.ini");
     struct Case {

@@ -14,8 +14,8 @@ struct FakeHost : DispatchHost {
     QStringList calls;
     bool answerYes = false;
     bool topMostChecked = false;
-    int familyAfterAbout = -1;                   // >= 0: the About box changes ModelFamily
-    std::function<void()> onOpen;                // what opening the link does to LinkState
+    int familyAfterAbout = -1;    // >= 0: the About box changes ModelFamily
+    std::function<void()> onOpen; // what opening the link does to LinkState
 
     void showViewSelect(int counter) override { calls << QStringLiteral("showViewSelect %1").arg(counter); }
     void fncShowProperties() override { calls << "fncShowProperties"; }

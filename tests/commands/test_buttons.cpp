@@ -38,8 +38,7 @@ struct ButtonFixture : ::testing::Test {
                 continue;
             const int index = indexOf(bar[size_t(b)], key);
             ASSERT_GT(index, 0) << key;
-            dispatcher.ClickCommandMenu(
-                model.preprocessMenuClick(toolbar, b, index, state.settings.InterfaceKind));
+            dispatcher.ClickCommandMenu(model.preprocessMenuClick(toolbar, b, index, state.settings.InterfaceKind));
             return;
         }
         FAIL() << "no button " << button << " on toolbar " << toolbar;
@@ -51,8 +50,8 @@ struct ButtonFixture : ::testing::Test {
 TEST(ToolbarTables, ButtonsOfEachToolbarInOrder)
 {
     const CommandToolbarModel m;
-    EXPECT_EQ(keysOf(m, 0), (QStringList{"$$LogSave$$", "g", "continue", "TEST=1", "$$ComSettings$$", "9600bps",
-                                         "$$Close$$"}));
+    EXPECT_EQ(keysOf(m, 0),
+              (QStringList{"$$LogSave$$", "g", "continue", "TEST=1", "$$ComSettings$$", "9600bps", "$$Close$$"}));
     EXPECT_EQ(keysOf(m, 1), (QStringList{"$$LogSave$$", "g", "SetupCancel", "continue", "SYNCMODE=0", "TEST=1",
                                          "COMFROM=0", "$$ComSettings$$", "9600bps", "$$SetupImager$$", "$$Close$$"}));
     EXPECT_EQ(keysOf(m, 2), (QStringList{"$$LogSave$$", "g", "continue", "SYNCMODE=0", "TEST=1", "CAMPOS=1", "",
@@ -66,16 +65,31 @@ TEST(ToolbarTables, ButtonsOfEachToolbarInOrder)
 TEST(ToolbarTables, TipsAndMenusAsTheReaderNamesThem)
 {
     CommandToolbarModel m;
-    struct Case { int bar; const char* key; const char* tip; int items; };
+    struct Case {
+        int bar;
+        const char* key;
+        const char* tip;
+        int items;
+    };
     const Case cases[] = {
-        {0, "$$LogSave$$", "Log", 2},      {0, "g", "Sync on", 0},          {1, "g", "Sync on", 2},
-        {2, "g", "Sync on", 3},            {1, "SetupCancel", "Setup Cancel", 0},
-        {0, "continue", "Continuous Reading Mode", 13},                      {1, "continue", "continue", 13},
-        {1, "SYNCMODE=0", "Normal Mode", 6}, {2, "SYNCMODE=0", "Normal Mode", 28},
-        {4, "LFMODE=1", "Normal Mode", 5},  {3, "TEST=1", "Default reading operation", 7},
-        {2, "CAMPOS=1", "Turn off", 2},     {4, "IMODE=1", "clip area", 2}, {1, "COMFROM=0", "RS-232C", 3},
-        {0, "$$ComSettings$$", "Property", 0}, {0, "9600bps", "9600bps", 8},
-        {1, "$$SetupImager$$", "Set Imager Config", 3}, {4, "$$Close$$", "Close", 0},
+        {0, "$$LogSave$$", "Log", 2},
+        {0, "g", "Sync on", 0},
+        {1, "g", "Sync on", 2},
+        {2, "g", "Sync on", 3},
+        {1, "SetupCancel", "Setup Cancel", 0},
+        {0, "continue", "Continuous Reading Mode", 13},
+        {1, "continue", "continue", 13},
+        {1, "SYNCMODE=0", "Normal Mode", 6},
+        {2, "SYNCMODE=0", "Normal Mode", 28},
+        {4, "LFMODE=1", "Normal Mode", 5},
+        {3, "TEST=1", "Default reading operation", 7},
+        {2, "CAMPOS=1", "Turn off", 2},
+        {4, "IMODE=1", "clip area", 2},
+        {1, "COMFROM=0", "RS-232C", 3},
+        {0, "$$ComSettings$$", "Property", 0},
+        {0, "9600bps", "9600bps", 8},
+        {1, "$$SetupImager$$", "Set Imager Config", 3},
+        {4, "$$Close$$", "Close", 0},
     };
     for (const auto& c : cases) {
         const CommandButton* b = m.find(c.bar, QString::fromLatin1(c.key));
@@ -116,7 +130,13 @@ TEST(ToolbarTables, CheckButtonSendsItsTagAndState)
 
 TEST_F(ButtonFixture, TogglesFlipToTheirNextCommand)
 {
-    struct Case { int bar; const char* key; int image; const char* next; const char* tip; };
+    struct Case {
+        int bar;
+        const char* key;
+        int image;
+        const char* next;
+        const char* tip;
+    };
     const Case cases[] = {
         {0, "continue", 26, "stop", "Terminate Continuous Reading Mode"},
         {0, "stop", 27, "continue", "Continuous Reading Mode"},
@@ -146,7 +166,7 @@ TEST_F(ButtonFixture, TogglesFlipToTheirNextCommand)
 
 TEST_F(ButtonFixture, SymbolSensingDisablesContinuousAndTestOnItsToolbar)
 {
-    dispatcher.ClickCommandMenu("continue");   // the continuous button now carries "stop"
+    dispatcher.ClickCommandMenu("continue"); // the continuous button now carries "stop"
     dispatcher.ClickCommandMenu("LFMODE=1");
     EXPECT_FALSE(model.find(4, "stop")->enabled);
     EXPECT_FALSE(model.find(4, "TEST=1")->enabled);
@@ -159,12 +179,15 @@ TEST_F(ButtonFixture, SymbolSensingDisablesContinuousAndTestOnItsToolbar)
 
 TEST_F(ButtonFixture, SyncModeShowsTheSensingItemsOnlyForMode3)
 {
-    struct Case { const char* key; int image; const char* tip; bool sensing; };
+    struct Case {
+        const char* key;
+        int image;
+        const char* tip;
+        bool sensing;
+    };
     const Case cases[] = {
-        {"SYNCMODE=3", 33, "Auto Sensing Mode", true},
-        {"SYNCMODE=1", 31, "Read Timeout Mode", false},
-        {"SYNCMODE=3", 33, "Auto Sensing Mode", true},
-        {"SYNCMODE=0", 30, "Normal Mode", false},
+        {"SYNCMODE=3", 33, "Auto Sensing Mode", true},   {"SYNCMODE=1", 31, "Read Timeout Mode", false},
+        {"SYNCMODE=3", 33, "Auto Sensing Mode", true},   {"SYNCMODE=0", 30, "Normal Mode", false},
         {"SYNCMODE=2", 32, "External SYNC Mode", false},
     };
     for (const auto& c : cases) {
@@ -190,8 +213,11 @@ TEST_F(ButtonFixture, SyncModeShowsTheSensingItemsOnlyForMode3)
 
 TEST_F(ButtonFixture, SpeedKeysRewriteEverySpeedButton)
 {
-    struct Case { const char* key; int image; };
-    const Case cases[] = {{"1200bps", 15}, {"2400bps", 16}, {"4800bps", 17}, {"9600bps", 18},
+    struct Case {
+        const char* key;
+        int image;
+    };
+    const Case cases[] = {{"1200bps", 15},  {"2400bps", 16},  {"4800bps", 17},  {"9600bps", 18},
                           {"19200bps", 19}, {"38400bps", 20}, {"57600bps", 21}, {"115200bps", 22}};
     state.LinkState = "NG";
     for (const auto& c : cases) {
@@ -216,7 +242,11 @@ TEST_F(ButtonFixture, LogAndConfigurationButtons)
     model.setLogButtons(false);
     EXPECT_EQ(model.find(3, "$$LogSave$$")->image, CommandImage::LogOff);
 
-    struct Case { const char* key; int image; const char* tip; };
+    struct Case {
+        const char* key;
+        int image;
+        const char* tip;
+    };
     const Case cases[] = {{"$$LoadConfig$$", 73, "Load Imager Config"},
                           {"$$SaveConfig$$", 74, "Save Imager Config"},
                           {"$$SetupImager$$", 72, "Set Imager Config"}};
@@ -236,7 +266,7 @@ TEST_F(ButtonFixture, LogAndConfigurationButtons)
 TEST_F(ButtonFixture, SnapShotFromTheSyncMenuIsRepeatedByTheButton)
 {
     state.settings.InterfaceKind = 1;
-    choose(1, "g", "Setup ZQIM7720");     // SetupCancel becomes usable
+    choose(1, "g", "Setup ZQIM7720"); // SetupCancel becomes usable
     ASSERT_TRUE(model.find(1, "SetupCancel")->enabled);
     host.calls.clear();
     choose(2, "Setup ZQIM7720", "iG");
@@ -274,14 +304,14 @@ TEST_F(ButtonFixture, SetupModeOnFamily1SendsTheSetupTest)
 
 TEST_F(ButtonFixture, DecodeAreaTagCombinesWidthAndHeight)
 {
-    struct Case { const char* key; int tag; };
+    struct Case {
+        const char* key;
+        int tag;
+    };
     const Case cases[] = {
-        {"CAPX=2", 8},    // 2/4 width with the full height (tag 6 at start)
-        {"CAPY=3", 23},   // 1/4 height
-        {"CAPX=0", 21},
-        {"CAPY=0", 6},
-        {"CAPX=3", 9},
-        {"CAPY=1", 14},
+        {"CAPX=2", 8},  // 2/4 width with the full height (tag 6 at start)
+        {"CAPY=3", 23}, // 1/4 height
+        {"CAPX=0", 21}, {"CAPY=0", 6}, {"CAPX=3", 9}, {"CAPY=1", 14},
     };
     for (const auto& c : cases) {
         auto& bar = model.buttons(3);
@@ -300,7 +330,13 @@ TEST_F(ButtonFixture, DecodeAreaTagCombinesWidthAndHeight)
 
 TEST_F(ButtonFixture, InterfaceChoiceShowsTheLinkOfTheReaderSide)
 {
-    struct Case { int kind; int bar; const char* key; const char* tip; int image; };
+    struct Case {
+        int kind;
+        int bar;
+        const char* key;
+        const char* tip;
+        int image;
+    };
     const Case cases[] = {
         {1, 1, "COMFROM=1", "USB", 35},
         {3, 3, "COMFROM=2", "RS-232C, NET", 66},
@@ -347,11 +383,14 @@ TEST_F(ButtonFixture, LinkStatePassOfTheActivation)
     EXPECT_FALSE(model.find(1, "g")->item(2)->enabled);
     EXPECT_TRUE(model.find(1, "g")->item(1)->enabled);
 
-    struct Case { int kind; int image; };
+    struct Case {
+        int kind;
+        int image;
+    };
     const Case cases[] = {{1, CommandImage::LinkUsb}, {2, CommandImage::LinkMulti}, {3, CommandImage::LinkTcp},
-                          {4, CommandImage::LinkUdp}, {5, CommandImage::LinkTcp}, {0, CommandImage::LinkRs232c}};
+                          {4, CommandImage::LinkUdp}, {5, CommandImage::LinkTcp},   {0, CommandImage::LinkRs232c}};
     for (const auto& c : cases) {
-        model.applyLinkState(c.kind, "300,N,8,1");   // not one of the speeds: picture and text stay
+        model.applyLinkState(c.kind, "300,N,8,1"); // not one of the speeds: picture and text stay
         EXPECT_EQ(model.find(2, "$$ComSettings$$")->image, c.image);
         EXPECT_EQ(model.find(2, "19200bps")->image, 19);
         EXPECT_EQ(model.find(2, "19200bps")->enabled, c.kind == 0);

@@ -86,7 +86,10 @@ struct SaveFixture : ::testing::Test {
 
 TEST(ConfigSaveDump, NulAndLfGoAndEveryCrGetsAnLf)
 {
-    const struct { const char* in; const char* out; } cases[] = {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"A\r\nB\r", "A\r\nB\r\n"},
         {"x\ny\r\r", "xy\r\n\r\n"},
         {"", ""},
@@ -162,7 +165,10 @@ TEST_F(SaveFixture, FailuresLeaveAnExistingTargetAloneAndSayWhy)
          ConfigSave::Outcome::ReplyTooLong, "did not stop"},
         {"missing converter",
          [&] {
-             host.onSend = [&](const QString& q) { if (q == "??") state.CapturedReplies += "GOOUT=0\r"; };
+             host.onSend = [&](const QString& q) {
+                 if (q == "??")
+                     state.CapturedReplies += "GOOUT=0\r";
+             };
              save->setConverterPath(dir.filePath("nothing-here"));
          },
          ConfigSave::Outcome::NoConverter, "converter is missing"},
@@ -232,7 +238,7 @@ TEST_F(SaveFixture, AReadOnlyTargetIsRefusedForEveryUser)
     struct Case {
         const char* name;
         mode_t mode;
-        bool otherOwner;   // only the superuser can give the file away
+        bool otherOwner; // only the superuser can give the file away
         bool refused;
     };
     const Case cases[] = {

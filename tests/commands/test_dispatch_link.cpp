@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // The host's link and send calls go to the real pieces; the rest is recorded.
 struct LinkHost : FakeHost {
     LinkHost(AppState& s, LinkControl& l, TransmitPath& t) : FakeHost(s), link(l), tx(t) {}
@@ -95,7 +94,7 @@ TEST_F(LinkFixture, SetupCommandsGoOutWithoutEcho)
     echoes.clear();
     rs->takeWritten();
     const int g = bars->buttonIndex(1, "g");
-    bars->clickMenuItem(1, g, 2);   // "Setup mode"
+    bars->clickMenuItem(1, g, 2); // "Setup mode"
     EXPECT_EQ(rs->takeWritten(), "\rTEST=SETUP\r");
     bars->clickButton(1, bars->buttonIndex(1, "SetupCancel"));
     EXPECT_EQ(rs->takeWritten(), "\rTEST=STOP\r");
@@ -109,7 +108,7 @@ TEST_F(LinkFixture, SpeedChangeReopensTheSerialLinkAtTheNewSpeed)
     const int opens = rs->openCount();
     const int closes = rs->closeCount();
     const int speedButton = bars->buttonIndex(0, "9600bps");
-    bars->clickMenuItem(0, speedButton, 8);   // "115200bps"
+    bars->clickMenuItem(0, speedButton, 8); // "115200bps"
     EXPECT_EQ(state.settings.SerialSettings, "115200,E,7,1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dispatcher->speedChanging(); }, 5000));
     EXPECT_EQ(rs->settings(), "115200,E,7,1");
@@ -123,7 +122,7 @@ TEST_F(LinkFixture, SpeedChangeReopensTheSerialLinkAtTheNewSpeed)
     // new speed kept.
     rs->setOpenFails(true);
     const auto before = rs->openAttempts().size();
-    bars->clickMenuItem(0, speedButton, 4);   // "9600bps"
+    bars->clickMenuItem(0, speedButton, 4); // "9600bps"
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dispatcher->speedChanging(); }, 5000));
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_EQ(state.settings.SerialSettings, "9600,E,7,1");

@@ -21,7 +21,10 @@ struct DispatchFixture : ::testing::Test {
 
 TEST_F(DispatchFixture, EachWindowKeyReachesItsHostCall)
 {
-    struct Case { const char* key; QStringList calls; };
+    struct Case {
+        const char* key;
+        QStringList calls;
+    };
     const Case cases[] = {
         {"$$ComSettings$$", {"fncShowProperties"}},
         {"SetupCancel", {"SendFramed TEST=STOP"}},
@@ -31,8 +34,8 @@ TEST_F(DispatchFixture, EachWindowKeyReachesItsHostCall)
         {"?", {"SendCommand ?"}},
         {"PRNTTRC", {"SendCommand PRNTTRC"}},
         {"SUMCHK=FF,FF,FF,FF", {"SendCommand SUMCHK=FF,FF,FF,FF"}},
-        {"300bps", {"SendCommand 300bps"}},           // not one of the eight speeds
-        {"$$", {"SendCommand $$"}},                   // too short to be an internal key
+        {"300bps", {"SendCommand 300bps"}}, // not one of the eight speeds
+        {"$$", {"SendCommand $$"}},         // too short to be an internal key
         {"$$$$", {"SendCommand $$$$"}},
     };
     for (const auto& c : cases) {
@@ -44,9 +47,9 @@ TEST_F(DispatchFixture, EachWindowKeyReachesItsHostCall)
 
 TEST_F(DispatchFixture, FeatureKeysRunTheirRegisteredHandlerAndAreNeverSentWithoutOne)
 {
-    const char* featureKeys[] = {"$$LogSave$$", "$$LogClear$$", "$$ExecMacro$$", "$$SaveConfig$$",
-                                 "$$LoadConfig$$", "$$SetupImager$$", "$$Histgram$$", "###Send Text###",
-                                 "$$Send File$$", "###Send Binary###", "Setup_GetRet", "$$NoSuchAction$$"};
+    const char* featureKeys[] = {"$$LogSave$$",    "$$LogClear$$",      "$$ExecMacro$$", "$$SaveConfig$$",
+                                 "$$LoadConfig$$", "$$SetupImager$$",   "$$Histgram$$",  "###Send Text###",
+                                 "$$Send File$$",  "###Send Binary###", "Setup_GetRet",  "$$NoSuchAction$$"};
     for (const int kind : {0, 5}) {
         state.settings.InterfaceKind = kind;
         for (const char* key : featureKeys) {
@@ -72,7 +75,10 @@ TEST_F(DispatchFixture, FeatureKeysRunTheirRegisteredHandlerAndAreNeverSentWitho
 
 TEST_F(DispatchFixture, SetupKeysStampTheStartTimeThenSendWithoutEcho)
 {
-    struct Case { const char* key; const char* sent; };
+    struct Case {
+        const char* key;
+        const char* sent;
+    };
     const Case cases[] = {
         {"SetupTest", "SendFramed TEST=SETUP2"},
         {"SetupMode", "SendFramed TEST=SETUP"},
@@ -95,12 +101,16 @@ TEST_F(DispatchFixture, SetupKeysStampTheStartTimeThenSendWithoutEcho)
 
 TEST_F(DispatchFixture, ReaderCommandsEchoedUnlessCapturedAndDroppedOnTheServerLink)
 {
-    struct Case { int kind; int capture; QStringList calls; };
+    struct Case {
+        int kind;
+        int capture;
+        QStringList calls;
+    };
     const Case cases[] = {
         {0, 0, {"SendCommand continue"}},
         {3, 0, {"SendCommand continue"}},
         {1, 1, {"SendFramed continue"}},
-        {4, 2, {"SendCommand continue"}},  // only 1 means "collect replies"
+        {4, 2, {"SendCommand continue"}}, // only 1 means "collect replies"
         {5, 0, {}},
         {5, 1, {}},
     };
@@ -140,7 +150,11 @@ TEST_F(DispatchFixture, CloseAsksAndOnlyYesCloses)
 
 TEST_F(DispatchFixture, VersionDropsTopMostWhileTheBoxIsUpAndReactivatesOnAFamilyChange)
 {
-    struct Case { bool topMost; int familyAfter; QStringList calls; };
+    struct Case {
+        bool topMost;
+        int familyAfter;
+        QStringList calls;
+    };
     const Case cases[] = {
         {false, -1, {"showAboutBox"}},
         {true, -1, {"setTopMost 0", "showAboutBox", "setTopMost 1"}},
@@ -159,12 +173,16 @@ TEST_F(DispatchFixture, VersionDropsTopMostWhileTheBoxIsUpAndReactivatesOnAFamil
 
 TEST_F(DispatchFixture, SpeedKeyRewritesOnlyTheSpeedAndReopens)
 {
-    struct Case { const char* before; const char* key; const char* after; };
+    struct Case {
+        const char* before;
+        const char* key;
+        const char* after;
+    };
     const Case cases[] = {
         {"9600,N,8,1", "115200bps", "115200,N,8,1"},
         {"115200,e,7,1.5", "1200bps", "1200,e,7,1.5"},
         {"19200,O,8,2", "38400bps", "38400,O,8,2"},
-        {"9600", "57600bps", "57600"},     // no frame part: nothing to keep, nothing to crash on
+        {"9600", "57600bps", "57600"}, // no frame part: nothing to keep, nothing to crash on
     };
     host.onOpen = [this] { state.LinkState = QStringLiteral("OK"); };
     for (const auto& c : cases) {
@@ -185,7 +203,12 @@ TEST_F(DispatchFixture, SpeedKeyRewritesOnlyTheSpeedAndReopens)
 
 TEST_F(DispatchFixture, SpeedChangeTriesFourTimesFromAnOpenLinkAndTwiceFromAClosedOne)
 {
-    struct Case { const char* linkBefore; int opensToSucceed; int expectedOpens; const char* linkAfter; };
+    struct Case {
+        const char* linkBefore;
+        int opensToSucceed;
+        int expectedOpens;
+        const char* linkAfter;
+    };
     const Case cases[] = {
         {"OK", 99, 4, "NG"},
         {"NG", 99, 2, "NG"},
@@ -205,25 +228,30 @@ TEST_F(DispatchFixture, SpeedChangeTriesFourTimesFromAnOpenLinkAndTwiceFromAClos
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
         EXPECT_EQ(opens, c.expectedOpens) << c.linkBefore;
         EXPECT_EQ(state.LinkState, c.linkAfter);
-        EXPECT_EQ(state.settings.SerialSettings, "19200,N,8,1");   // kept even when the open failed
+        EXPECT_EQ(state.settings.SerialSettings, "19200,N,8,1"); // kept even when the open failed
     }
 }
 
 TEST(NetworkReaderList, PickFillsTheClientBoxesAndComparesTheFactoryAddress)
 {
-    struct Case { const char* ip; const char* mac; const char* entry; bool changed; const char* status; };
+    struct Case {
+        const char* ip;
+        const char* mac;
+        const char* entry;
+        bool changed;
+        const char* status;
+    };
     const Case cases[] = {
         {"192.168.209.10", "0012340A", "", true, "出荷時アドレスと通信します"},
         {"192.168.209.010", "00-12-34-56-78-0a", "", true, "出荷時アドレスと通信します"},
         {"192.168.209.11", "0012340A", "001234", true, "出荷時アドレスと違います"},
         {"192.168.209.255", "001234FF", "1234567", true, "出荷時アドレスと通信します"},
-        {"192.168.209.10", "0012340A", "0012340A", false, ""},   // provisioning by MAC: no hint
-        {"10.0.0.0", "", "", true, "出荷時アドレスと通信します"},     // nothing to read counts as 0
+        {"192.168.209.10", "0012340A", "0012340A", false, ""},    // provisioning by MAC: no hint
+        {"10.0.0.0", "", "", true, "出荷時アドレスと通信します"}, // nothing to read counts as 0
     };
     for (const auto& c : cases) {
-        const NetworkReaderPick p =
-            PickNetworkReader(QString::fromLatin1(c.ip), QStringLiteral("27110"), QString::fromLatin1(c.mac),
-                              QString::fromLatin1(c.entry));
+        const NetworkReaderPick p = PickNetworkReader(QString::fromLatin1(c.ip), QStringLiteral("27110"),
+                                                      QString::fromLatin1(c.mac), QString::fromLatin1(c.entry));
         EXPECT_EQ(p.tcpAddress, c.ip);
         EXPECT_EQ(p.tcpPort, "27110");
         EXPECT_EQ(p.statusChanged, c.changed) << c.ip << " " << c.mac;

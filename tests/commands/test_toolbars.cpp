@@ -65,7 +65,7 @@ TEST_F(ToolbarFixture, ClickEmitsTheKeyWithTheToolbarDisabledMeanwhile)
     bool enabledDuring = true;
     QObject::connect(bars.get(), &CommandToolbars::commandKey, [&](const QString& key) {
         enabledDuring = bars->toolbar(2)->isEnabled();
-        bars->applyKey(key);   // what the dispatcher does first
+        bars->applyKey(key); // what the dispatcher does first
     });
     QToolButton* cont = bars->button(2, bars->buttonIndex(2, "continue"));
     press(cont);
@@ -88,7 +88,7 @@ TEST_F(ToolbarFixture, MenuItemsPreprocessThenEmit)
     make(2);
     QSignalSpy keys(bars.get(), &CommandToolbars::commandKey);
     const int g = bars->buttonIndex(2, "g");
-    bars->menuAction(2, g, 2)->trigger();   // "Snap Shot (gray)"
+    bars->menuAction(2, g, 2)->trigger(); // "Snap Shot (gray)"
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys[0][0].toString(), "iG");
     EXPECT_EQ(bars->button(2, g)->property("key").toString(), "iG");
@@ -102,7 +102,7 @@ TEST_F(ToolbarFixture, MenuItemsPreprocessThenEmit)
     int area = 0;
     while (!bars->button(2, area)->property("key").toString().isEmpty())
         ++area;
-    bars->menuAction(2, area, 7)->trigger();   // "3/4 (height)"
+    bars->menuAction(2, area, 7)->trigger(); // "3/4 (height)"
     EXPECT_EQ(keys.last()[0].toString(), "CAPY=1");
     EXPECT_EQ(bars->button(2, area)->property("tag").toString(), "11");
 }
@@ -164,6 +164,6 @@ TEST(CommandImageList, EveryStateHasItsOwnPicture)
         seen << CommandImages::caption(i);
         EXPECT_EQ(CommandImages::picture(i).size(), QSize(CommandImages::kSize, CommandImages::kSize));
     }
-    EXPECT_EQ(CommandImages::caption(45), "44");   // full width, full height
-    EXPECT_EQ(CommandImages::caption(63), "11");   // a quarter of each
+    EXPECT_EQ(CommandImages::caption(45), "44"); // full width, full height
+    EXPECT_EQ(CommandImages::caption(63), "11"); // a quarter of each
 }

@@ -176,7 +176,9 @@ TEST_F(HexWindow, FunctionKeysGoToTheMainWindow)
 
 TEST_F(HexWindow, DoubleClickOnTheCommandBarHides)
 {
-    QTest::mouseDClick(Child<QToolBar>(hex, "tlbHex"), Qt::LeftButton, {}, QPoint(Child<QToolBar>(hex, "tlbHex")->width() - 3, Child<QToolBar>(hex, "tlbHex")->height() / 2));
+    QTest::mouseDClick(
+        Child<QToolBar>(hex, "tlbHex"), Qt::LeftButton, {},
+        QPoint(Child<QToolBar>(hex, "tlbHex")->width() - 3, Child<QToolBar>(hex, "tlbHex")->height() / 2));
     EXPECT_FALSE(hex.isVisible());
     EXPECT_EQ(host.activations, 1);
 }

@@ -78,9 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SumAbc", Mode::Sum128, Bytes({0x02, 'a', 'b', 'c', 0x26}), Kind::Ok, "26", "26", "SUM128 OK"},
         CheckCase{"SumNg", Mode::Sum128, Bytes({0x02, 'a', 'b', 'c', 0x0a}), Kind::Ng, "0A", "26", "SUM128 NG"},
         CheckCase{"SumEmpty", Mode::Sum128, QByteArray(), Kind::TooShort, "", "", ""},
-        CheckCase{"CrcAbc", Mode::Crc16, Bytes({0x02, 'a', 'b', 'c', 0x9D, 0xD6}), Kind::Ok, "9DD6", "9DD6", "CRC16 OK"},
-        CheckCase{"CrcSwapped", Mode::Crc16, Bytes({0x02, 'a', 'b', 'c', 0xD6, 0x9D}), Kind::Ng, "D69D", "9DD6", "CRC16 NG"},
-        CheckCase{"CrcShortest", Mode::Crc16, Bytes({0x02, 0x00, 0x00, 0x00, 0x00}), Kind::Ok, "0000", "0000", "CRC16 OK"},
+        CheckCase{"CrcAbc", Mode::Crc16, Bytes({0x02, 'a', 'b', 'c', 0x9D, 0xD6}), Kind::Ok, "9DD6", "9DD6",
+                  "CRC16 OK"},
+        CheckCase{"CrcSwapped", Mode::Crc16, Bytes({0x02, 'a', 'b', 'c', 0xD6, 0x9D}), Kind::Ng, "D69D", "9DD6",
+                  "CRC16 NG"},
+        CheckCase{"CrcShortest", Mode::Crc16, Bytes({0x02, 0x00, 0x00, 0x00, 0x00}), Kind::Ok, "0000", "0000",
+                  "CRC16 OK"},
         CheckCase{"CrcTooShort", Mode::Crc16, Bytes({0x02, 'a', 0x00, 0x00}), Kind::TooShort, "", "", ""},
         CheckCase{"None", Mode::None, Bytes({0x02, 'a', 'b', 'c', 0x60}), Kind::Off, "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -162,7 +165,7 @@ TEST(DumpLayout, FourHundredBytesShowHeadColonsAndTail)
     EXPECT_EQ(rows[9].address, ":");
     EXPECT_EQ(rows[10].address, ":");
     EXPECT_EQ(rows[11].address, "00000100");
-    EXPECT_EQ(rows[11].hex, "0001020304050607:08090A0B0C0D0E0F");   // offset 0x100 holds byte 0x00 again
+    EXPECT_EQ(rows[11].hex, "0001020304050607:08090A0B0C0D0E0F"); // offset 0x100 holds byte 0x00 again
     EXPECT_EQ(rows[19].address, "00000180");
     EXPECT_EQ(rows[19].ascii, "****************");
 }
@@ -224,7 +227,7 @@ TEST_F(Checker, EmptyStreamCountsNothingAndErrorOnlyAfterAFirstCount)
     EXPECT_EQ(c.resultColour, HexChecker::Colour::Normal);
     EXPECT_EQ(c.total, 1);
     EXPECT_EQ(c.len, "3");
-    EXPECT_EQ(c.charAdd, "40");   // too little data changes only the result label
+    EXPECT_EQ(c.charAdd, "40"); // too little data changes only the result label
     EXPECT_EQ(c.charCalc, "40");
 }
 
@@ -246,12 +249,12 @@ TEST_F(Checker, FailureFillsTheLastFailureFieldsAndTheLog)
     {
         QFile f(c.logPath);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), "earlier\r\n");   // log switch off: nothing appended
+        EXPECT_EQ(f.readAll(), "earlier\r\n"); // log switch off: nothing appended
     }
 
     c.logEnabled = true;
     run(Mode::Crc16, Bytes({0x02, 'a', 'b', 'c', 0xD6, 0x9D}));
-    run(Mode::Crc16, Bytes({0x02, 'a', 'b', 'c', 0x9D, 0xD6}));   // OK: no line
+    run(Mode::Crc16, Bytes({0x02, 'a', 'b', 'c', 0x9D, 0xD6})); // OK: no line
     QFile f(c.logPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray expected = "earlier\r\n" + HexCheck::LogLine(c.clock(), 6, "D69D", "9DD6");

@@ -54,4 +54,3 @@ inline QByteArray Make(int width, int height, int bits, bool topDown = false, in
 }
 
 } // namespace BmpMaker
-

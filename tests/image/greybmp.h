@@ -14,11 +14,11 @@ struct GreyBmp {
     int height = 4;
     bool topDown = false;
     int infoSize = 40;
-    int paletteCount = 256;                 // entries written; 256 is stored as 0 when asked
-    bool zeroMeansFull = false;             // write biClrUsed 0 for a full palette
-    std::function<uint32_t(int)> palette = [](int i) { return uint32_t(i) * 0x010101; };   // 0xRRGGBB
+    int paletteCount = 256;     // entries written; 256 is stored as 0 when asked
+    bool zeroMeansFull = false; // write biClrUsed 0 for a full palette
+    std::function<uint32_t(int)> palette = [](int i) { return uint32_t(i) * 0x010101; }; // 0xRRGGBB
     std::function<uint8_t(int, int)> pixel = [](int x, int y) { return uint8_t(x + 10 * y); };
-    uint8_t padding = 0;                    // value of the row padding bytes
+    uint8_t padding = 0; // value of the row padding bytes
 
     int stride() const { return (width + 3) & ~3; }
     int pixelOffset() const { return 14 + infoSize + 4 * paletteCount; }

@@ -55,10 +55,7 @@ inline QByteArray ServerStream(const QByteArray& file, const QByteArray& result 
 }
 
 // 128-byte stream: "IMG" CR then blocks from the BMP's first byte (the first block is 0x00 "BM…").
-inline QByteArray CompatStream(const QByteArray& file)
-{
-    return QByteArray("IMG\r") + Typed(file, 128, 0, 1);
-}
+inline QByteArray CompatStream(const QByteArray& file) { return QByteArray("IMG\r") + Typed(file, 128, 0, 1); }
 
 // TCP client stream: image blocks, then (with `resultEnds`) result blocks ending the stream.
 inline QByteArray ClientStream(const QByteArray& file, const QByteArray& result = {}, bool resultEnds = false)

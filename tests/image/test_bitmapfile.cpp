@@ -77,17 +77,17 @@ TEST(BmpHeader, WidthAndHeightAreTheWhole32BitFields)
     };
     const Case cases[] = {
         {0x00010005, 0x00009C40, 65541, 40000},
-        {5, 0xFFFFFE20, 5, 480},                   // −480: top-down
-        {5, 0xFFFF63C0, 5, 40000},                 // −40000
-        {5, 0x0000FE20, 5, 65056},                 // top bit of the low half only: bottom-up
-        {5, 0x80000000, 5, 2147483647},            // no positive counterpart: held, not wrapped
+        {5, 0xFFFFFE20, 5, 480},        // −480: top-down
+        {5, 0xFFFF63C0, 5, 40000},      // −40000
+        {5, 0x0000FE20, 5, 65056},      // top bit of the low half only: bottom-up
+        {5, 0x80000000, 5, 2147483647}, // no positive counterpart: held, not wrapped
     };
     for (const Case& c : cases) {
         QByteArray b = BmpMaker::Make(4, 4, 24);
         BmpMaker::Put32(b, 18, c.width);
         BmpMaker::Put32(b, 22, c.height);
         b[28] = char(8);
-        b[29] = char(1);                           // high byte of bits ignored
+        b[29] = char(1); // high byte of bits ignored
         const BmpFields f = ReadBmpFields(b);
         EXPECT_EQ(f.width, c.expectedWidth) << std::hex << c.width;
         EXPECT_EQ(f.height, c.expectedHeight) << std::hex << c.height;
@@ -169,7 +169,7 @@ TEST(PictureFileWrite, UncreatableFileIsReportedWithItsReason)
 
 struct StoreCase {
     int index;
-    int expectedStore;   // -1: CaptureBuffer
+    int expectedStore; // -1: CaptureBuffer
 };
 
 class SaveDibChoosesTheStore : public ::testing::TestWithParam<StoreCase> {};
@@ -209,7 +209,7 @@ TEST(SaveDib, EveryFailureIsShownTheUncreatableFileIncluded)
     EXPECT_FALSE(store.fncSaveDIB(dir.filePath("missing/x.bmp"), 0));
     ASSERT_EQ(log.texts.size(), 1);
     EXPECT_TRUE(log.texts[0].startsWith("fncSaveDIB - ")) << log.texts[0].toStdString();
-    EXPECT_GT(log.texts[0].size(), QString("fncSaveDIB - ").size());   // with the reason
+    EXPECT_GT(log.texts[0].size(), QString("fncSaveDIB - ").size()); // with the reason
     log.texts.clear();
 
     // A disk that fills up while writing: simulated with a file size limit. The message

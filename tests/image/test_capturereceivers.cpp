@@ -73,8 +73,7 @@ TEST_P(BlockSizes, ACompleteFileEndsWellWhenTheEotNeverComes)
     EXPECT_EQ(r.rx.file(), file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BlockSizes,
-                         ::testing::Values(54, 128, 255, 256, 1000, 1025, 128 * 300));
+INSTANTIATE_TEST_SUITE_P(Sizes, BlockSizes, ::testing::Values(54, 128, 255, 256, 1000, 1025, 128 * 300));
 
 TEST(BlockReceiver, BlocksSplitAcrossReadsAndNoiseBeforeTheMarker)
 {
@@ -109,7 +108,7 @@ TEST(BlockReceiver, AnyOtherOutOfSequenceBlockEndsTheCaptureWithCan)
 {
     struct Case {
         const char* name;
-        QList<int> order;   // block indexes as sent
+        QList<int> order; // block indexes as sent
     };
     const Case cases[] = {
         {"skipped", {0, 2}},
@@ -142,7 +141,7 @@ TEST(BlockReceiver, BlocksBeyondTheDeclaredSizeAreAcknowledgedAndDropped)
     struct Case {
         const char* name;
         QList<QByteArray> blocks;
-        QByteArray ending;   // after the blocks; empty: the block timer runs out
+        QByteArray ending; // after the blocks; empty: the block timer runs out
         QByteArray kept;
     };
     const Case cases[] = {
@@ -187,7 +186,7 @@ TEST(BlockReceiver, ABadBlockIsAskedForAgain)
     const auto b = Blocks(file);
     struct Case {
         const char* name;
-        int offset;   // byte spoiled in block 2
+        int offset; // byte spoiled in block 2
     };
     for (const Case& c : {Case{"checksum", 131}, Case{"data", 40}, Case{"complement", 2}, Case{"number", 1}}) {
         SCOPED_TRACE(c.name);
@@ -255,7 +254,7 @@ TEST(BlockReceiver, ASenderStallingMidBlockIsATimeOut)
     BlockRun r;
     r.feed(kMarker);
     r.feed(b[0]);
-    r.feed(b[1].left(60));   // then nothing more
+    r.feed(b[1].left(60)); // then nothing more
     for (int i = 0; i < BlockReceiver::kRetryLimit; ++i) {
         r.timeout();
         ASSERT_FALSE(r.rx.finished()) << "after time-out " << i + 1;
@@ -281,7 +280,7 @@ TEST(BlockReceiver, SilenceAfterGoodBlocksIsATimeOut)
     BlockRun r;
     r.feed(kMarker);
     r.feed(b[0]);
-    r.feed(Corrupt(b[1], 7));   // a bad block earlier does not make later silence garbage
+    r.feed(Corrupt(b[1], 7)); // a bad block earlier does not make later silence garbage
     r.feed(b[1]);
     for (int i = 0; i <= BlockReceiver::kRetryLimit; ++i)
         r.timeout();
@@ -370,7 +369,7 @@ TEST(BlockReceiver, OneCanIsAcknowledgedTheSecondEndsTheCapture)
     r.feed(QByteArray(1, kCan));
     EXPECT_FALSE(r.rx.finished());
     EXPECT_EQ(r.written, NAK + ACK + ACK);
-    r.feed(b[1]);   // a good block forgets the first CAN
+    r.feed(b[1]); // a good block forgets the first CAN
     r.feed(QByteArray(1, kCan));
     EXPECT_FALSE(r.rx.finished());
     r.feed(QByteArray(1, kCan));
@@ -389,7 +388,7 @@ TEST(BlockReceiver, ABlockCutShortByCanIsTheReaderCancelling)
     r.feed(kMarker);
     r.feed(b[0].left(60) + char(kCan) + char(kCan));
     r.timeout();
-    EXPECT_FALSE(r.rx.finished());   // the first CAN counts once
+    EXPECT_FALSE(r.rx.finished()); // the first CAN counts once
     r.feed(QByteArray(1, kCan));
     EXPECT_EQ(r.rx.outcome(), Outcome::ReaderCancelled);
 }
@@ -433,7 +432,7 @@ TEST(BlockReceiver, BlockNumbersWrapAfter255)
     for (int i = 0; i < blocks.size(); ++i) {
         r.feed(blocks[i]);
         if (i == 256)
-            r.feed(blocks[i]);   // a repeat of block number 1 after the wrap
+            r.feed(blocks[i]); // a repeat of block number 1 after the wrap
     }
     r.feed(QByteArray(1, kEot));
     EXPECT_EQ(r.rx.outcome(), Outcome::Complete);
@@ -475,7 +474,7 @@ TEST(PacketReceiver, SkipsByteZeroAndEndsAtTheDeclaredSize)
         }
         EXPECT_EQ(r.rx.outcome(), Outcome::Complete);
         EXPECT_EQ(r.rx.file(), file);
-        EXPECT_TRUE(r.written.isEmpty());   // USB has no acknowledgements
+        EXPECT_TRUE(r.written.isEmpty()); // USB has no acknowledgements
     }
 }
 

@@ -38,7 +38,9 @@ protected:
             files.pop_front();
             return f;
         };
-        prompts.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+        prompts.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+            return QMessageBox::Yes;
+        };
         area = std::make_unique<ImageArea>(state, nullptr, prompts);
         area->resize(600, 400);
         hist = std::make_unique<frmHistgram>(*area);
@@ -203,7 +205,7 @@ TEST_F(HistgramTest, ProfilesFollowTheApertureAndTheBand)
     type(Child<QLineEdit>(*hist, "txtHistItem1"), QStringLiteral("219"));
     EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[0], 0);
     EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[199], 100);
-    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[100], 50);   // (120 − 20) · 100 / 199 = 50.25
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXProfile")->values()[100], 50); // (120 − 20) · 100 / 199 = 50.25
 
     // The band is painted into the display: level 20 is below Min 21, red; 219 above Max 218, blue.
     type(Child<QLineEdit>(*hist, "txtHistItem0"), QStringLiteral("21"));
@@ -215,7 +217,8 @@ TEST_F(HistgramTest, ProfilesFollowTheApertureAndTheBand)
     EXPECT_EQ(state.ImageBytes[0], hist->workBytes()) << "the main window's store is never changed";
 
     Child<QRadioButton>(*hist, "optAperture3")->setChecked(true);
-    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->values()[100], 120) << "5x5 over a ramp keeps the centre's mean";
+    EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->values()[100], 120)
+        << "5x5 over a ramp keeps the centre's mean";
 
     // reset: band back to 0..255 without a Refresh.
     hist->findChild<QPushButton*>(QStringLiteral("cmdReset"))->click();
@@ -303,7 +306,8 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     QSize shown = viewer::FitSize({640, 480}, picture->size());
     ASSERT_GT(shown.width(), 100);
     auto send = [&](QEvent::Type type, QPoint at) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(picture, &e);
@@ -314,12 +318,13 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     send(QEvent::MouseButtonRelease, quarter);
     EXPECT_NEAR(text(Child<QLineEdit>(*hist, "txtPositonItem0")).toInt(), 160, 1);
     EXPECT_NEAR(text(Child<QLineEdit>(*hist, "txtPositonItem1")).toInt(), 120, 1);
-    EXPECT_EQ(Child<QScrollBar>(*hist, "vsbPositonItem0")->value(), text(Child<QLineEdit>(*hist, "txtPositonItem0")).toInt());
+    EXPECT_EQ(Child<QScrollBar>(*hist, "vsbPositonItem0")->value(),
+              text(Child<QLineEdit>(*hist, "txtPositonItem0")).toInt());
     EXPECT_EQ(Child<HistogramChart>(*hist, "chScanXData")->values()[0], 30);
 
     // Mode 2: a drag from the right half to the middle, up and left, marks the area between.
     hist->ClickCommandMenu(QStringLiteral("SRP_Histgram"));
-    QApplication::processEvents();   // the other frames may resize the picture
+    QApplication::processEvents(); // the other frames may resize the picture
     shown = viewer::FitSize({640, 480}, picture->size());
     const QPoint from(shown.width() * 3 / 4, shown.height() * 3 / 4);
     const QPoint to(shown.width() / 2, shown.height() / 2);
@@ -364,12 +369,16 @@ TEST_F(HistgramTest, StartingAreaPositionAndTheF9AreaRoundHalvesToEven)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), c.area[i]) << "area " << i;
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtPositonItem%1").arg(i))), c.position[i]) << "position " << i;
+            EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtPositonItem%1").arg(i))), c.position[i])
+                << "position " << i;
 
         hist->MeasureMiddle(false);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), c.area[i]) << "F9 area " << i;
-            EXPECT_EQ(Child<QScrollBar>(*hist, QStringLiteral("vsbAreaItem%1").arg(i))->value(), QString::fromLatin1(c.area[i]).toInt()) << "F9 area " << i;
+            EXPECT_EQ(text(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))), c.area[i])
+                << "F9 area " << i;
+            EXPECT_EQ(Child<QScrollBar>(*hist, QStringLiteral("vsbAreaItem%1").arg(i))->value(),
+                      QString::fromLatin1(c.area[i]).toInt())
+                << "F9 area " << i;
         }
     }
 }
@@ -384,7 +393,8 @@ TEST_F(HistgramTest, AnAreaDragStaysOnThePicture)
     ASSERT_NE(picture, nullptr);
     const QSize shown = viewer::FitSize({5, 3}, picture->size());
     auto send = [&](QEvent::Type type, QPoint at) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(picture, &e);

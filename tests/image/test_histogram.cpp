@@ -28,7 +28,9 @@ AreaStats Area(const QByteArray& file, int left, int top, int width, int height)
 
 TEST(GreyLevel, WeightsAndRounding)
 {
-    const struct { int r, g, b, grey; } cases[] = {
+    const struct {
+        int r, g, b, grey;
+    } cases[] = {
         {255, 0, 0, 76},      // 76.22
         {0, 255, 0, 150},     // 149.59
         {0, 0, 255, 29},      // 29.19
@@ -47,11 +49,17 @@ TEST(GreyPictureHeader, OffsetsComeFromTheFileItself)
 {
     GreyBmp reader;
     GreyBmp odd;
-    odd.infoSize = 124;        // a V5 header
-    odd.paletteCount = 16;     // and a short palette
+    odd.infoSize = 124;    // a V5 header
+    odd.paletteCount = 16; // and a short palette
     odd.pixel = [](int x, int y) { return uint8_t((x + y) % 16); };
     odd.palette = [](int i) { return uint32_t(i * 17) * 0x010101; };
-    const struct { const char* name; GreyBmp bmp; qsizetype palette; int count; qsizetype pixels; } cases[] = {
+    const struct {
+        const char* name;
+        GreyBmp bmp;
+        qsizetype palette;
+        int count;
+        qsizetype pixels;
+    } cases[] = {
         {"reader's layout", reader, 54, 256, 1078},
         {"large header, short palette", odd, 138, 16, 14 + 124 + 64},
     };
@@ -110,7 +118,10 @@ TEST(GreyPictureHeader, FilesThatCannotBeMeasuredAreRefused)
         f.replace(at, bytes.size(), bytes);
         return f;
     };
-    const struct { const char* name; QByteArray file; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
         {"24 bits", with(28, QByteArray("\x18\x00", 2))},
         {"run-length compressed", with(30, QByteArray("\x01\x00\x00\x00", 4))},
         {"pixels inside the palette", with(10, QByteArray("\x40\x00\x00\x00", 4))},
@@ -156,14 +167,16 @@ TEST(ScanProfile, ApertureMeansAndTheirSampleCounts)
     b.pixel = [](int x, int y) { return uint8_t(x == 6 && y == 5 ? 220 : 0); };
     const QByteArray file = b.make();
     auto at = [&](Aperture a, int x, int y) { return Profile(file, ScanMode::Horizontal, 0, y, a)[x]; };
-    const struct { Aperture a; int x, y, mean; } cases[] = {
-        {Aperture::A1x1, 6, 5, 220},
-        {Aperture::A3x3, 6, 5, 20},      // 220 / 11
-        {Aperture::A3x3, 6, 6, 40},      // above the point: counted twice, 440 / 11
-        {Aperture::A3x3, 5, 5, 20},      // beside it: once
-        {Aperture::A3x5, 6, 7, 13},      // two rows above, not doubled: 220 / 17 = 12.9
-        {Aperture::A5x5, 4, 5, 8},       // 220 / 27 = 8.15
-        {Aperture::A5x5, 6, 4, 16},      // 440 / 27 = 16.3
+    const struct {
+        Aperture a;
+        int x, y, mean;
+    } cases[] = {
+        {Aperture::A1x1, 6, 5, 220}, {Aperture::A3x3, 6, 5, 20}, // 220 / 11
+        {Aperture::A3x3, 6, 6, 40},                              // above the point: counted twice, 440 / 11
+        {Aperture::A3x3, 5, 5, 20},                              // beside it: once
+        {Aperture::A3x5, 6, 7, 13},                              // two rows above, not doubled: 220 / 17 = 12.9
+        {Aperture::A5x5, 4, 5, 8},                               // 220 / 27 = 8.15
+        {Aperture::A5x5, 6, 4, 16},                              // 440 / 27 = 16.3
     };
     for (const auto& c : cases)
         EXPECT_EQ(at(c.a, c.x, c.y), c.mean) << int(c.a) << " at " << c.x << "," << c.y;
@@ -187,11 +200,11 @@ TEST(ScanProfile, SamplesOutsideThePixelDataAreLeftOut)
     // Uniform picture of level 200 in a file that ends with its pixel data; palette entries
     // and bytes past the end would pull the means away from 200.
     GreyBmp b;
-    b.width = 8;    // no padding: the top row's last byte is the file's last byte
+    b.width = 8; // no padding: the top row's last byte is the file's last byte
     b.height = 6;
     b.pixel = [](int, int) { return uint8_t(200); };
     const QByteArray file = b.make();
-    QByteArray padded = file + QByteArray(64, char(0));   // what follows a file is not pixels
+    QByteArray padded = file + QByteArray(64, char(0)); // what follows a file is not pixels
     for (Aperture a : {Aperture::A3x3, Aperture::A3x5, Aperture::A5x5}) {
         for (const QByteArray& f : {file, padded}) {
             const auto top = Profile(f, ScanMode::Horizontal, 0, 0, a);
@@ -219,14 +232,15 @@ TEST(ScanProfile, NeighboursAcrossTheRowEdgeComeFromTheAdjacentStoredRow)
 
 TEST(BandPercent, LimitsToTheBandThenScales)
 {
-    const struct { int mean, min, max, value; } cases[] = {
-        {128, 0, 255, 50},    // 50.196
-        {10, 30, 200, 0},     // below the band
-        {250, 30, 200, 100},  // above it
-        {115, 30, 200, 50},
-        {31, 29, 33, 50},     // 2 of 4: exactly 50
-        {35, 30, 41, 45},     // 45.45
-        {100, 100, 100, 0},   // a band of one level
+    const struct {
+        int mean, min, max, value;
+    } cases[] = {
+        {128, 0, 255, 50},                     // 50.196
+        {10, 30, 200, 0},                      // below the band
+        {250, 30, 200, 100},                   // above it
+        {115, 30, 200, 50},  {31, 29, 33, 50}, // 2 of 4: exactly 50
+        {35, 30, 41, 45},                      // 45.45
+        {100, 100, 100, 0},                    // a band of one level
     };
     for (const auto& c : cases)
         EXPECT_EQ(BandPercent(c.mean, c.min, c.max), c.value) << c.mean << " in " << c.min << ".." << c.max;
@@ -254,7 +268,7 @@ TEST(AreaHistogram, CountsMinMaxContPcsAndAverage)
     EXPECT_EQ(a.cont, "66.6");
     ASSERT_TRUE(a.pcs.has_value());
     EXPECT_EQ(*a.pcs, "85");
-    EXPECT_EQ(a.average, 115);   // (19·30 + 31 + 20·200) / 40 = 115.025
+    EXPECT_EQ(a.average, 115); // (19·30 + 31 + 20·200) / 40 = 115.025
 
     // A sub-rectangle, and one reaching past the picture: only what is inside counts.
     EXPECT_EQ(Area(file, 5, 1, 3, 2).counted, 6u);
@@ -385,15 +399,15 @@ TEST(AreaHistogram, AgreesWithImageMagick)
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/convert")))
         GTEST_SKIP() << "ImageMagick is not installed (scripts/setup installs it)";
     GreyBmp b;
-    b.width = 750;     // rows padded by two bytes
+    b.width = 750; // rows padded by two bytes
     b.height = 61;
     QRandomGenerator rng(1234);
     std::vector<uint8_t> pixels(size_t(b.width) * b.height);
     for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x)   // darker towards the bottom, so a wrong row order shows
+        for (int x = 0; x < b.width; ++x) // darker towards the bottom, so a wrong row order shows
             pixels[size_t(y) * b.width + x] = uint8_t(12 + rng.bounded(120) + (b.height - y));
     b.pixel = [&](int x, int y) { return pixels[size_t(y) * b.width + x]; };
-    b.padding = 255;   // would show up as a maximum of 255 if padding were counted
+    b.padding = 255; // would show up as a maximum of 255 if padding were counted
     const QRect areas[] = {{0, 0, 750, 61}, {100, 3, 200, 17}, {700, 50, 50, 11}};
     for (bool topDown : {false, true}) {
         b.topDown = topDown;

@@ -95,7 +95,7 @@ TEST_F(ImageAreaTest, LoadFillsStoresLabelsAndTags)
 
     EXPECT_EQ(state.ImageBytes[1], bmp);
     EXPECT_EQ(state.CaptureBuffer, bmp);
-    EXPECT_EQ(Child<QLabel>(*area, "lblBitmap1")->text(), "33 x 17");   // top-down: height shown positive
+    EXPECT_EQ(Child<QLabel>(*area, "lblBitmap1")->text(), "33 x 17"); // top-down: height shown positive
     EXPECT_EQ(Child<QLabel>(*area, "lblBitmap1")->property("tag").toString(), "2");
     EXPECT_EQ(area->viewer(1)->property("tag").toInt(), 8);
     EXPECT_EQ(state.ImageInfo[1].width, 33);
@@ -138,7 +138,7 @@ TEST_F(ImageAreaTest, MultiViewerLoadTouchesNoViewerStore)
         EXPECT_EQ(state.ImageBytes[k].size(), 1);
     EXPECT_EQ(state.ImageInfo[3].width, 8);
 
-    area->fncBitmapLoad2(-1, file("m.bmp"));   // nothing at all
+    area->fncBitmapLoad2(-1, file("m.bmp")); // nothing at all
     area->fncBitmapLoad(-1);
     EXPECT_TRUE(script.dialogs.empty());
 }
@@ -345,7 +345,7 @@ TEST_F(ImageAreaTest, MenuSaveOnlyWhileTheButtonIsEnabled)
     EXPECT_TRUE(script.messages.empty());
     Child<QPushButton>(*area, "cmdBitmapSave")->setEnabled(true);
     area->SaveImageMenu();
-    EXPECT_EQ(script.messages.size(), 1u);   // no image
+    EXPECT_EQ(script.messages.size(), 1u); // no image
 }
 
 struct FitCase {
@@ -392,7 +392,7 @@ TEST_F(ImageAreaTest, DropOnAViewerSelectsItFirst)
     const QByteArray first = BmpMaker::Make(64, 48, 8, false, 1);
     const QByteArray second = BmpMaker::Make(32, 24, 8, false, 2);
     area->fncBitmapLoad2(0, writeBmp("first.bmp", first));
-    area->SetSelectedViewer(1);   // selected, but without picture: hidden
+    area->SetSelectedViewer(1); // selected, but without picture: hidden
     auto dropAt = [&](QPoint inView, const QString& file) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(file)});

@@ -104,12 +104,12 @@ TEST(ImageBar, MultiNeedsASaveFolderAndShowsItsOwnOptions)
     EXPECT_FALSE(Child<ImageOptionGroup>(bar, "fraCondition")->isHidden());
     EXPECT_FALSE(Child<QCheckBox>(bar, "chkImageFin")->isHidden());
     ASSERT_EQ(viewers.count(), 1);
-    EXPECT_EQ(viewers.at(0).at(0).toInt(), 3);   // the Multi viewer
+    EXPECT_EQ(viewers.at(0).at(0).toInt(), 3); // the Multi viewer
     ASSERT_EQ(modes.count(), 1);
     EXPECT_TRUE(modes.at(0).at(0).toBool());
     bar.setHaveFolder(true);
     EXPECT_TRUE(Child<QPushButton>(bar, "cmdBitmapReceive")->isEnabled());
-    bar.setFolderGate(false);   // the folder browser is open
+    bar.setFolderGate(false); // the folder browser is open
     EXPECT_FALSE(Child<QPushButton>(bar, "cmdBitmapReceive")->isEnabled());
     bar.setFolderGate(true);
     Child<ImageOptionGroup>(bar, "fraOutputMode")->option(0)->click();

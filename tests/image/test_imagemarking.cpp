@@ -22,8 +22,8 @@ namespace {
 void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods = {})
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                  : type == QEvent::MouseMove         ? Qt::MouseButtons(Qt::LeftButton)
-                                                                      : Qt::MouseButtons(button);
+                                  : type == QEvent::MouseMove        ? Qt::MouseButtons(Qt::LeftButton)
+                                                                     : Qt::MouseButtons(button);
     QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, mods);
     QApplication::sendEvent(w, &e);
 }
@@ -42,15 +42,16 @@ protected:
         ResetPictureStores(state);
         BitmapPrompts prompts;
         prompts.chooseFile = [](const BitmapPrompts::FileRequest&) { return QString(); };
-        prompts.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Ok; };
+        prompts.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+            return QMessageBox::Ok;
+        };
         window = std::make_unique<QWidget>();
         window->resize(900, 700);
         area = new ImageArea(state, window.get(), prompts);
         area->setGeometry(0, 0, 900, 700);
-        marks = new ImageMarking(*area,
-                                 {[this] { return box; }, [this](const QString& t) { box = t; },
-                                  [this] { ++focusCalls; }},
-                                 QStringLiteral("Veltrim"), window.get());
+        marks = new ImageMarking(
+            *area, {[this] { return box; }, [this](const QString& t) { box = t; }, [this] { ++focusCalls; }},
+            QStringLiteral("Veltrim"), window.get());
         window->show();
     }
 
@@ -102,7 +103,11 @@ TEST_F(MarkingTest, DragGivesTheExactCoordinateCommands)
     EXPECT_FALSE(marks->rubberBandVisible());
     marks->mnuCoodinate->hide();
 
-    const struct { int item; const char* command; const char* reset; } cases[] = {
+    const struct {
+        int item;
+        const char* command;
+        const char* reset;
+    } cases[] = {
         {viewer::DecmodeItem, "DECMODE=0,20,40,200,100", "DECMODE=0,0,0,1280,1024"},
         {viewer::CapmodeItem, "CAPMODE=20,40,200,100", "CAPMODE=0,0,1280,1024"},
         {viewer::Ocr1Item + 1, "OCR2=1500,20,40,200,100", "OCR2=0,0,0,1280,1024"},
@@ -141,7 +146,7 @@ TEST_F(MarkingTest, AnAreaItemWithoutCommandNeitherTogglesNorWrites)
 
 TEST_F(MarkingTest, PositionLabelScalesBySizeOptionButCommandsStayInPicturePixels)
 {
-    BitmapViewer* v = load(0, 2);   // received at 1/4
+    BitmapViewer* v = load(0, 2); // received at 1/4
     Mouse(v, QEvent::MouseButtonPress, {10, 20}, Qt::LeftButton);
     Mouse(v, QEvent::MouseMove, {110, 70}, Qt::NoButton);
     EXPECT_TRUE(marks->picPosition->isVisible());
@@ -170,15 +175,15 @@ TEST_F(MarkingTest, ShiftFromTheCentreOfTheFullPicture)
 TEST_F(MarkingTest, ZoomIsOfferedOnlyBeyondTenPixelsAndScalesAtPaintTime)
 {
     BitmapViewer* v = load(0);
-    Drag(v, {100, 100}, {105, 105});   // 10 × 10 picture pixels
+    Drag(v, {100, 100}, {105, 105}); // 10 × 10 picture pixels
     EXPECT_EQ(marks->Selection.size(), QSize(10, 10));
     EXPECT_FALSE(marks->mnuZoom->isVisible());
 
-    Drag(v, {0, 0}, {640, 512});      // the whole picture
+    Drag(v, {0, 0}, {640, 512}); // the whole picture
     EXPECT_EQ(marks->Selection, QRect(0, 0, 1280, 1024));
     ASSERT_TRUE(marks->mnuZoom->isVisible());
     marks->mnuZoom->hide();
-    window->findChild<QAction*>(QStringLiteral("mnuZoom6"))->trigger();   // 1600 %
+    window->findChild<QAction*>(QStringLiteral("mnuZoom6"))->trigger(); // 1600 %
 
     frmImage* zoom = marks->zoomWindow();
     ASSERT_TRUE(zoom->isVisible());
@@ -226,7 +231,8 @@ TEST_F(MarkingTest, AreaFramesAndNoteLinesFollowTheViewer)
     const QImage shot = area->viewArea()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(90, 60)), QColor(Qt::blue));
 
-    marks->txtBitmap[0]->setPlainText(QStringLiteral("(010,020,300,400)\r\n(0010,0020,0300,0400)\nnote\n(0010,020,300,400)"));
+    marks->txtBitmap[0]->setPlainText(
+        QStringLiteral("(010,020,300,400)\r\n(0010,0020,0300,0400)\nnote\n(0010,020,300,400)"));
     marks->ReadNoteLines(0);
     ASSERT_EQ(marks->lineMarks().size(), 2u);
     EXPECT_EQ(marks->lineMarks()[0], QLine(10, 20, 300, 400));
@@ -297,7 +303,8 @@ TEST_F(MarkingTest, ClearImageEmptiesViewersLabelsAndChecks)
         EXPECT_FALSE(area->viewer(k)->isVisible()) << k;
         EXPECT_EQ(area->viewer(k)->property("tag").toInt(), 0) << k;
         EXPECT_TRUE(Child<QLabel>(*area, QStringLiteral("lblBitmap%1").arg(k))->text().isEmpty()) << k;
-        EXPECT_TRUE(Child<QLabel>(*area, QStringLiteral("lblBitmap%1").arg(k))->property("tag").toString().isEmpty()) << k;
+        EXPECT_TRUE(Child<QLabel>(*area, QStringLiteral("lblBitmap%1").arg(k))->property("tag").toString().isEmpty())
+            << k;
     }
     for (QAction* a : marks->areaItems) {
         if (a) {

@@ -139,7 +139,7 @@ TEST(NetImageReceiver, NonsenseClosesTheStream)
         QByteArray stream;
     };
     QByteArray huge = CaptureBytes::File(2000);
-    qToLittleEndian<quint32>(0x80000000u, huge.data() + 2);   // 2 GiB
+    qToLittleEndian<quint32>(0x80000000u, huge.data() + 2); // 2 GiB
     QByteArray tiny = CaptureBytes::File(2000);
     qToLittleEndian<quint32>(10u, tiny.data() + 2);
     QByteArray longResult = NetStreamBytes::Header();
@@ -228,8 +228,8 @@ TEST(NetImageReceiver, ClientEndsAtTheDeclaredSizeOrAtTheResult)
     {
         // A stream of result data only ends without a picture.
         NetImageReceiver r(Role::Client);
-        const QByteArray stream = NetStreamBytes::Header(true) +
-                                  NetStreamBytes::Typed(NetStreamBytes::Result("ONLY", 4), 1280, 16, 17);
+        const QByteArray stream =
+            NetStreamBytes::Header(true) + NetStreamBytes::Typed(NetStreamBytes::Result("ONLY", 4), 1280, 16, 17);
         const NetStep s = r.feed(stream);
         ASSERT_EQ(s.pictures.size(), 1);
         EXPECT_TRUE(s.pictures[0].file.isEmpty());

@@ -128,8 +128,8 @@ TEST_F(Fixture, Rs232cSendsTheCommandSequenceAndSwitchesSpeedFor8N1)
     ASSERT_TRUE(QTest::qWaitFor([this] { return host.rs.journal().contains(QStringLiteral("write \ro1\r")); }, 2000));
     EXPECT_EQ(host.rs.journal(),
               Expected({"write \rGOUTMODE=0\r\rMODE=1\r\rBAUD=115200\r", "drain", "close", "settings 115200,N,8,1",
-                        "open", "write \rFRAME=4\r", "drain", "close", "settings 115200,N,8,1", "open",
-                        "write \ri\r", "drain", "write \ro1\r", "drain"}));
+                        "open", "write \rFRAME=4\r", "drain", "close", "settings 115200,N,8,1", "open", "write \ri\r",
+                        "drain", "write \ro1\r", "drain"}));
     host.rs.clearJournal();
     const QByteArray file = File(1000);
     sendPicture(host.rs, file);
@@ -162,9 +162,9 @@ TEST_F(Fixture, Rs232cWithEvenParityRestoresTheFrameBeforeTheSpeed)
     const QStringList j = host.rs.journal();
     const int from = int(j.indexOf(QStringLiteral("write \rFRAME=8\r")));
     ASSERT_GE(from, 0);
-    EXPECT_EQ(j.mid(from), Expected({"write \rFRAME=8\r", "drain", "close", "settings 115200,E,8,1", "open",
-                                     "write \rBAUD=9600\r", "drain", "close", "settings 9600,E,8,1", "open",
-                                     "write \rMODE=0\r", "drain"}));
+    EXPECT_EQ(j.mid(from),
+              Expected({"write \rFRAME=8\r", "drain", "close", "settings 115200,E,8,1", "open", "write \rBAUD=9600\r",
+                        "drain", "close", "settings 9600,E,8,1", "open", "write \rMODE=0\r", "drain"}));
     EXPECT_EQ(host.shownSize, 2);
 }
 
@@ -244,7 +244,7 @@ TEST_F(Fixture, RefusedWhenNothingCanCapture)
     state.settings.InterfaceKind = 4;
     EXPECT_FALSE(capture.startCapture(r));
     state.settings.InterfaceKind = 0;
-    r.multi = true;   // RS-232C has no Multi mode
+    r.multi = true; // RS-232C has no Multi mode
     EXPECT_FALSE(capture.startCapture(r));
     r.multi = false;
     r.viewer = 3;
@@ -261,7 +261,7 @@ TEST_F(Fixture, UsbSingleCapture)
     state.settings.InterfaceKind = 1;
     SerialCapture::Request r;
     r.viewer = 0;
-    r.sizeOption = 7;   // outside 1/1..1/8: treated as 1/1
+    r.sizeOption = 7; // outside 1/1..1/8: treated as 1/1
     ASSERT_TRUE(capture.startCapture(r));
     EXPECT_EQ(host.usb.takeWritten(), QByteArray("\rMODE=1\r\ri\r\ro1\r"));
     const QByteArray file = File(5000);
@@ -311,7 +311,7 @@ TEST_F(Fixture, UsbMultiNumbersFilesAndWrapsAtMax)
     }
     transfers.cancel();
     ASSERT_TRUE(waitDone());
-    EXPECT_EQ(host.usb.takeWritten(), QByteArray("\rMODE=0\r"));   // no CAN: no picture was under way
+    EXPECT_EQ(host.usb.takeWritten(), QByteArray("\rMODE=0\r")); // no CAN: no picture was under way
     EXPECT_EQ(host.saved, QStringList({"000001.BMP", "000002.BMP", "000003.BMP", "000001.BMP"}));
     QFile last(QDir(dir.path()).filePath(QStringLiteral("000001.BMP")));
     ASSERT_TRUE(last.open(QIODevice::ReadOnly));

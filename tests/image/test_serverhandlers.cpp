@@ -61,7 +61,7 @@ struct ImageServerFixture : ::testing::Test {
 TEST_F(ImageServerFixture, APictureThatCannotBeWrittenIsReportedNotCountedNorAnswered)
 {
     const QString gone = QDir(dir.path()).filePath(QStringLiteral("removed"));
-    host.folder = gone;   // the save folder vanished while the server ran
+    host.folder = gone; // the save folder vanished while the server ran
     QSignalSpy saved(&handler, &ImageServerHandler::pictureSaved);
     const QByteArray first = CaptureBytes::File(3000, 1);
     reader.write(NetStreamBytes::ServerStream(first, "TEXT1"));
@@ -79,7 +79,7 @@ TEST_F(ImageServerFixture, APictureThatCannotBeWrittenIsReportedNotCountedNorAns
     reader.write(NetStreamBytes::ServerStream(second));
     const QByteArray fin = state.HeaderText + "FIN" + state.TerminatorText;
     ASSERT_TRUE(EventPump::waitUntil([&] { return reader.bytesAvailable() >= fin.size(); }, 10000));
-    EXPECT_EQ(reader.readAll(), fin);   // one FIN: for the picture that was saved
+    EXPECT_EQ(reader.readAll(), fin); // one FIN: for the picture that was saved
     EXPECT_EQ(host.notSaved.size(), 1);
     EXPECT_EQ(state.MultiCounter, 1);
     EXPECT_EQ(handler.picturesTaken(), 1);

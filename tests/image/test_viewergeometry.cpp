@@ -6,11 +6,13 @@ using namespace viewer;
 
 TEST(ViewerGeometry, FitKeepsTheAspectRatioInsideTheArea)
 {
-    const struct { QSize picture, area, fitted; } cases[] = {
-        {{1280, 1024}, {640, 640}, {640, 512}},    // relatively wider: fitted to the width
-        {{1280, 1024}, {800, 400}, {500, 400}},    // relatively taller: fitted to the height
+    const struct {
+        QSize picture, area, fitted;
+    } cases[] = {
+        {{1280, 1024}, {640, 640}, {640, 512}}, // relatively wider: fitted to the width
+        {{1280, 1024}, {800, 400}, {500, 400}}, // relatively taller: fitted to the height
         {{640, 480}, {320, 240}, {320, 240}},
-        {{0, 0}, {300, 200}, {300, 200}},          // no picture size: the whole area
+        {{0, 0}, {300, 200}, {300, 200}}, // no picture size: the whole area
     };
     for (const auto& c : cases)
         EXPECT_EQ(FitSize(c.picture, c.area), c.fitted) << c.picture.width() << "x" << c.picture.height();
@@ -20,9 +22,12 @@ TEST(ViewerGeometry, DragBecomesPicturePixels)
 {
     const QSize viewer(640, 512);
     const QSize picture(1280, 1024);
-    const struct { QPoint a, b; QRect selection; } cases[] = {
+    const struct {
+        QPoint a, b;
+        QRect selection;
+    } cases[] = {
         {{10, 20}, {110, 70}, {20, 40, 200, 100}},
-        {{110, 70}, {10, 20}, {20, 40, 200, 100}},     // dragged up and left
+        {{110, 70}, {10, 20}, {20, 40, 200, 100}},      // dragged up and left
         {{600, 500}, {900, 900}, {1200, 1000, 80, 24}}, // held inside the viewer
         {{-5, -5}, {0, 0}, {0, 0, 0, 0}},
     };
@@ -47,7 +52,11 @@ TEST(ViewerGeometry, AreaAndResetCommands)
 {
     const QRect sel(20, 40, 200, 100);
     const QSize pic(1280, 1024);
-    const struct { int item; const char* area; const char* reset; } cases[] = {
+    const struct {
+        int item;
+        const char* area;
+        const char* reset;
+    } cases[] = {
         {NoteItem, "20,40,200,100", ""},
         {DecmodeItem, "DECMODE=0,20,40,200,100", "DECMODE=0,0,0,1280,1024"},
         {CapmodeItem, "CAPMODE=20,40,200,100", "CAPMODE=0,0,1280,1024"},
@@ -63,17 +72,20 @@ TEST(ViewerGeometry, AreaAndResetCommands)
 
 TEST(ViewerGeometry, NoteLinesOfSeventeenOrTwentyOneCharacters)
 {
-    const struct { const char* text; std::optional<QLine> line; } cases[] = {
+    const struct {
+        const char* text;
+        std::optional<QLine> line;
+    } cases[] = {
         {"(010,020,300,400)", QLine(10, 20, 300, 400)},
         {"(0010,0020,0300,0400)", QLine(10, 20, 300, 400)},
-        {"  (0010,0020,0300,0400)  ", QLine(10, 20, 300, 400)},   // trimmed first
+        {"  (0010,0020,0300,0400)  ", QLine(10, 20, 300, 400)}, // trimmed first
         {"(1279,1023,0000,0000)", QLine(1279, 1023, 0, 0)},
-        {"(abc,020,300,400)", QLine(0, 20, 300, 400)},             // not a number: 0
+        {"(abc,020,300,400)", QLine(0, 20, 300, 400)}, // not a number: 0
         {"(-10,020,300,400)", QLine(0, 20, 300, 400)},
-        {"(10,020,300,4000)", QLine(0, 0, 0, 0)},                  // 17 characters, fields misplaced
-        {"(0010,020,300,400)", std::nullopt},                      // 18 characters
+        {"(10,020,300,4000)", QLine(0, 0, 0, 0)}, // 17 characters, fields misplaced
+        {"(0010,020,300,400)", std::nullopt},     // 18 characters
         {"(10,20,30,40)", std::nullopt},
-        {"010,020,300,400,5", std::nullopt},                       // no brackets
+        {"010,020,300,400,5", std::nullopt}, // no brackets
         {"", std::nullopt},
     };
     for (const auto& c : cases) {

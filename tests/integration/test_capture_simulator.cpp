@@ -130,7 +130,7 @@ TEST_F(AgainstSimulator, Rs232cSingleCaptureIntoTheChosenViewerAndSaveByteExact)
 {
     ASSERT_NO_FATAL_FAILURE(open(0, "9600,E,8,1"));
     Child<ImageOptionGroup>(*bar(), "fraImageSize")->choose(1);
-    pressF9(Qt::ShiftModifier);   // Image2
+    pressF9(Qt::ShiftModifier); // Image2
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<Outcome>{Outcome::Complete});
     const QByteArray expected = sim.lastPicture();
@@ -179,7 +179,8 @@ TEST_F(AgainstSimulator, Rs232cFaultsOfTheReader)
         Child<QPushButton>(*w, "cmdBitmapReceive")->click();
         ASSERT_TRUE(w->capture().running());
         ASSERT_TRUE(waitEnded());
-        EXPECT_EQ(outcomes, QList<Outcome>{c.outcome}) << sim.rawReceived(ReaderSimulator::Link::Pty).toHex().right(200).toStdString();
+        EXPECT_EQ(outcomes, QList<Outcome>{c.outcome})
+            << sim.rawReceived(ReaderSimulator::Link::Pty).toHex().right(200).toStdString();
         if (c.outcome == Outcome::Complete) {
             EXPECT_EQ(state.ImageBytes[0], sim.lastPicture());
         } else {
@@ -199,7 +200,7 @@ TEST_F(AgainstSimulator, CancelMidTransferRestoresThePortAndTheReader)
     sim.setCameraFault(simcamera::Fault::Silence);
     pressF9();
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.ReceivedCount >= 256; }, 5000));
-    pressF9();   // the Cancel button while it shows
+    pressF9(); // the Cancel button while it shows
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<Outcome>{Outcome::Cancelled});
     EXPECT_TRUE(sim.rawReceived(ReaderSimulator::Link::Pty).contains(QByteArray(2, '\x18')));
@@ -249,7 +250,8 @@ TEST_F(AgainstSimulator, F9InTheHistogramWindowMeasuresThePictureItCaptured)
     EXPECT_EQ(Child<QLabel>(*hist, "lbllInfoItem2")->text(), QStringLiteral("8"));
     const char* area[] = {"20", "15", "40", "30"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))->text(), QString::fromLatin1(area[i])) << i;
+        EXPECT_EQ(Child<QLineEdit>(*hist, QStringLiteral("txtAreaItem%1").arg(i))->text(), QString::fromLatin1(area[i]))
+            << i;
 }
 
 TEST_F(AgainstSimulator, UsbMultiSavesNumberedFilesWrappingAtMax)
@@ -289,7 +291,7 @@ namespace {
 struct AgainstSx : CaptureWindow {
     QProcess socat;
     QString a, b;
-    int holdA = -1;   // keeps the pair alive while the window closes and reopens its end
+    int holdA = -1; // keeps the pair alive while the window closes and reopens its end
     int fdB = -1;
 
     void SetUp() override
@@ -321,13 +323,15 @@ struct AgainstSx : CaptureWindow {
     QByteArray readUntil(const QByteArray& needle, int ms = 5000)
     {
         QByteArray got;
-        EventPump::waitUntil([&] {
-            char buf[512];
-            ssize_t n;
-            while ((n = ::read(fdB, buf, sizeof buf)) > 0)
-                got.append(buf, int(n));
-            return got.contains(needle);
-        }, ms, 1);
+        EventPump::waitUntil(
+            [&] {
+                char buf[512];
+                ssize_t n;
+                while ((n = ::read(fdB, buf, sizeof buf)) > 0)
+                    got.append(buf, int(n));
+                return got.contains(needle);
+            },
+            ms, 1);
         return got;
     }
 

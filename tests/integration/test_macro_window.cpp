@@ -47,7 +47,7 @@ struct MacroInWindow : ::testing::Test {
     QStringList questions;
     std::deque<bool> answers;
     QStringList warnings;
-    QStringList chosen;   // what the open dialog returns, in turn
+    QStringList chosen; // what the open dialog returns, in turn
 
     void SetUp() override
     {
@@ -143,8 +143,9 @@ TEST_F(MacroInWindow, SendCaseGotoBranchesOnTheReply)
     EXPECT_TRUE(w->views().txtRxData->toPlainText().contains("?ver"));
 
     sim.clearLog();
-    state.MacroTimeout = 300;   // the 2 s of the last run would be kept
-    ASSERT_TRUE(run("SEND \"nothing\\r\"\r\nCASE \"OK\" \"NG\"\r\nGOTO A B\r\nA:\r\nSEND \"a\\r\"\r\nEND\r\nB:\r\nSEND \"b\\r\"\r\n"));
+    state.MacroTimeout = 300; // the 2 s of the last run would be kept
+    ASSERT_TRUE(run("SEND \"nothing\\r\"\r\nCASE \"OK\" \"NG\"\r\nGOTO A B\r\nA:\r\nSEND \"a\\r\"\r\nEND\r\nB:\r\nSEND "
+                    "\"b\\r\"\r\n"));
     // No reply within the time-out: RESULT 2 picks the second label.
     EXPECT_EQ(received(), QByteArray("nothing\rb\r"));
 }
@@ -245,7 +246,7 @@ TEST_F(MacroInWindow, StopMacroLocksAndNestedStarts)
 TEST_F(MacroInWindow, DroppedMacroFileRuns)
 {
     ASSERT_NO_FATAL_FAILURE(openTcp());
-    const QString path = writeMacro("Dropped.PRM", "SEND \"dropped\\r\"\n");   // LF line ends
+    const QString path = writeMacro("Dropped.PRM", "SEND \"dropped\\r\"\n"); // LF line ends
     w->RouteDroppedFile(path);
     ASSERT_TRUE(EventPump::waitUntil([&] { return !state.MacroRunning; }, 3000));
     EXPECT_EQ(received(), QByteArray("dropped\r"));
@@ -363,7 +364,7 @@ TEST_F(MacroInWindow, CancelOfAMacrosFileSendEndsTheMacro)
 
 TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
 {
-    const ScopedEnvFolder tmp{"TMPDIR"};   // the dump's private folder goes under a folder of ours
+    const ScopedEnvFolder tmp{"TMPDIR"}; // the dump's private folder goes under a folder of ours
     ASSERT_NO_FATAL_FAILURE(openTcp());
     w->configSave().setConverterPath(QStringLiteral(VELTRIM_PROGRAM_DIR "/Statwright"));
     ASSERT_TRUE(run("SAVE \"conf.s\"\r\nSEND \"after\\r\"\r\n", 40000));
@@ -380,7 +381,7 @@ TEST_F(MacroInWindow, SaveWritesTheConfigurationAndTheRunGoesOn)
 // save gets the reader's replies, and the macro goes on only once the job has ended.
 TEST_F(MacroInWindow, NsendOfAKeyThatStartsAJobWaitsForIt)
 {
-    const ScopedEnvFolder tmp{"TMPDIR"};   // the dump's private folder goes under a folder of ours
+    const ScopedEnvFolder tmp{"TMPDIR"}; // the dump's private folder goes under a folder of ours
     ASSERT_NO_FATAL_FAILURE(openTcp());
     w->configSave().setConverterPath(QStringLiteral(VELTRIM_PROGRAM_DIR "/Statwright"));
     const QString target = dir.filePath("nsend.S");
@@ -455,8 +456,9 @@ TEST_F(MacroInWindow, F8AndTheToolsMenuStartAMacro)
 TEST_F(MacroInWindow, KeyWaitTakesTheTypedKey)
 {
     ASSERT_NO_FATAL_FAILURE(openTcp());
-    chosen << writeMacro("keys.prm", "KEYWAIT K\r\nIF K == \"y\" then YES\r\nSEND \"no\\r\"\r\nEND\r\n"
-                                     "YES:\r\nKEYWAIT K\r\nIF K == \"\\r\" then ENTER\r\nEND\r\nENTER:\r\nSEND \"enter\\r\"\r\n");
+    chosen << writeMacro("keys.prm",
+                         "KEYWAIT K\r\nIF K == \"y\" then YES\r\nSEND \"no\\r\"\r\nEND\r\n"
+                         "YES:\r\nKEYWAIT K\r\nIF K == \"\\r\" then ENTER\r\nEND\r\nENTER:\r\nSEND \"enter\\r\"\r\n");
     w->dispatcher().ClickCommandMenu("$$ExecMacro$$");
     ASSERT_TRUE(state.MacroRunning);
     EventPump::sleepMs(100);
@@ -502,7 +504,8 @@ TEST_F(MacroInWindow, TheQuestionBoxAnswersAndGoesAwayWithTheRun)
     EXPECT_EQ(box()->icon(), QMessageBox::Warning);
     box()->button(QMessageBox::Yes)->click();
     // The second question is left open; Stop Macro takes it away with the run.
-    ASSERT_TRUE(EventPump::waitUntil([&] { return box() && box()->isVisible() && box()->text().startsWith("ALSO"); }, 2000));
+    ASSERT_TRUE(
+        EventPump::waitUntil([&] { return box() && box()->isVisible() && box()->text().startsWith("ALSO"); }, 2000));
     Child<QPushButton>(*w, "cmdMacro")->click();
     EXPECT_FALSE(state.MacroRunning);
     EXPECT_TRUE(EventPump::waitUntil([&] { return !box() || !box()->isVisible(); }, 2000));

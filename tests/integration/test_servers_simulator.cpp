@@ -123,10 +123,10 @@ TEST_F(ServerWindow, SixtyFourReadersPicturesAreSavedNumberedByteExactWithTheirT
     NetReaders readers(c);
     ASSERT_TRUE(run(readers));
     EXPECT_EQ(readers.readersRefused(), 0);
-    EXPECT_EQ(readers.finsReceived(), 64 * 3);   // every picture answered FIN
+    EXPECT_EQ(readers.finsReceived(), 64 * 3); // every picture answered FIN
 
     // The set of files is the set sent: no picture lost, doubled or mixed, numbers without gap.
-    std::map<QByteArray, QByteArray> expected;   // picture hash -> its result text
+    std::map<QByteArray, QByteArray> expected; // picture hash -> its result text
     for (int r = 0; r < 64; ++r)
         for (int n = 1; n <= 3; ++n)
             expected[Hash(NetReaders::Picture(r, n, 3))] = NetReaders::ResultText(r, n);
@@ -251,7 +251,12 @@ TEST_F(ServerWindow, TerminatorsSplitOverReadsAreEachAcknowledgedOnce)
         EventPump::waitUntil([&] { return false; }, 80);
         answers += reader.readAll();
     }
-    EventPump::waitUntil([&] { answers += reader.readAll(); return answers.size() >= 4; }, 2000);
+    EventPump::waitUntil(
+        [&] {
+            answers += reader.readAll();
+            return answers.size() >= 4;
+        },
+        2000);
     EXPECT_EQ(answers, QByteArray(4, '\x06'));
 }
 
@@ -394,14 +399,15 @@ TEST_F(TcpClientCapture, MultiSavesNumberedPicturesAnsweringFinUntilCancel)
 TEST_F(TcpClientCapture, APictureOfAbsurdSizeIsRefusedWithCan)
 {
     QByteArray huge = simcamera::TestPicture(3);
-    qToLittleEndian<quint32>(0x80000000u, huge.data() + 2);   // 2 GiB declared
+    qToLittleEndian<quint32>(0x80000000u, huge.data() + 2); // 2 GiB declared
     sim.setCameraPicture(huge);
     EventPump::sleepMs(400);
     Child<QPushButton>(*w, "cmdBitmapReceive")->click();
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(outcomes, QList<capture::Outcome>{capture::Outcome::BadHeader});
     EXPECT_EQ(w->statusBar()->currentMessage(), capture::OutcomeText(capture::Outcome::BadHeader));
-    EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x18'); }, 2000));
+    EXPECT_TRUE(
+        EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x18'); }, 2000));
     EXPECT_TRUE(Child<QLabel>(*w, "lblBitmap0")->text().isEmpty());
     EXPECT_FALSE(state.ImageTransferBusy[2]);
     // The link stays usable: the next capture works.
@@ -464,7 +470,7 @@ TEST_F(ServerWindow, ReadersimProgramPlaysNetworkedReaders)
 
 TEST_F(TcpClientCapture, AReaderFallingSilentMidPictureEndsWithCanAndModeZero)
 {
-    sim.setCameraFault(simcamera::Fault::Silence);   // half the stream, then nothing
+    sim.setCameraFault(simcamera::Fault::Silence); // half the stream, then nothing
     EventPump::sleepMs(400);
     Child<QPushButton>(*w, "cmdBitmapReceive")->click();
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.ReceivedCount > 0; }, 3000));
@@ -496,7 +502,7 @@ TEST_F(ServerWindow, BarcodeTextGoesToCapturedRepliesWhileTheyAreCollected)
 TEST_F(ServerWindow, BarcodeTextIsReadInTheSystemCodePageAcrossReads)
 {
     state.settings.JapaneseSystem = 1;
-    state.settings.ServerInfoFlags = 0;   // the text alone, so the two reads join up
+    state.settings.ServerInfoFlags = 0; // the text alone, so the two reads join up
     ASSERT_NO_FATAL_FAILURE(make());
     QTcpSocket reader;
     reader.connectToHost(QHostAddress::LocalHost, barcodePort());
@@ -515,7 +521,7 @@ TEST_F(ServerWindow, BarcodeTextIsReadInTheSystemCodePageAcrossReads)
 
 TEST_F(TcpClientCapture, AReaderClosingMidPictureIsReportedAsSuch)
 {
-    sim.setCameraFault(simcamera::Fault::Silence);   // half the stream, then nothing
+    sim.setCameraFault(simcamera::Fault::Silence); // half the stream, then nothing
     EventPump::sleepMs(400);
     Child<QPushButton>(*w, "cmdBitmapReceive")->click();
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.ReceivedCount > 0; }, 3000));

@@ -74,10 +74,10 @@ TEST(ViewerAgainstSimulator, MarkedCaptureAreaReachesTheReader)
     auto* area = Child<ImageArea>(w, "picImage");
     area->fncBitmapLoad2(1, path);
     BitmapViewer* v = area->viewer(1);
-    v->setGeometry(0, 0, 320, 240);   // half size
+    v->setGeometry(0, 0, 320, 240); // half size
 
     Mouse(v, QEvent::MouseButtonPress, {100, 50}, Qt::ControlModifier);
-    Mouse(v, QEvent::MouseMove, {20, 10}, Qt::ControlModifier);   // dragged up and left
+    Mouse(v, QEvent::MouseMove, {20, 10}, Qt::ControlModifier); // dragged up and left
     Mouse(v, QEvent::MouseButtonRelease, {20, 10}, Qt::ControlModifier);
     Child<QMenu>(w, "mnuCoodinate")->hide();
     Child<QAction>(w, "mnuCoodinate3")->trigger();

@@ -194,8 +194,9 @@ TEST_F(WindowAgainstSimulator, ServersAcceptConnectionsOnTheirPorts)
             bar = a.serverPort();
             bmp = b.serverPort();
         }
-        ASSERT_NO_FATAL_FAILURE(startFromSettings("Interface=5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\nBARPORT=" +
-                                                  QByteArray::number(bar) + "\nBMPPORT=" + QByteArray::number(bmp) + "\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            startFromSettings("Interface=5\nUDPADDR=127.0.0.1\nTCPADDR=127.0.0.1\nBARPORT=" + QByteArray::number(bar) +
+                              "\nBMPPORT=" + QByteArray::number(bmp) + "\n"));
         if (state.LinkState == "OK")
             break;
     }
@@ -239,18 +240,23 @@ TEST_F(WindowAgainstSimulator, HexToolChecksWhatTheReaderSent)
     EXPECT_TRUE(state.HexCaptureStream.isEmpty());
 
     w->ShowHexTool();
-    sim.sendToAll(QByteArray("\x02" "ABC\x40", 5));   // STX "ABC" and its LRC
+    sim.sendToAll(QByteArray("\x02"
+                             "ABC\x40",
+                             5)); // STX "ABC" and its LRC
     ASSERT_TRUE(EventPump::waitUntil([&] { return state.HexCaptureStream.size() == 5; }, 2000));
     frmHEX& hex = w->hexToolWindow();
     hex.RunKey("##LRC##");
     EXPECT_EQ(hex.checker().resultText, "LRC(BCC) OK");
     EXPECT_EQ(hex.checker().ok, 1);
-    EXPECT_EQ(hex.checker().buffer, QByteArray("\x02" "ABC\x40", 5));
+    EXPECT_EQ(hex.checker().buffer, QByteArray("\x02"
+                                               "ABC\x40",
+                                               5));
 
     // "##NAK##" goes to the reader at once.
     sim.clearLog();
     hex.RunKey("##NAK##");
-    EXPECT_TRUE(EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x15'); }, 2000));
+    EXPECT_TRUE(
+        EventPump::waitUntil([&] { return sim.rawReceived(ReaderSimulator::Link::Tcp).contains('\x15'); }, 2000));
 }
 
 TEST_F(WindowAgainstSimulator, EveryToolbarCommandReachesTheReaderFramed)
@@ -299,7 +305,7 @@ TEST_F(WindowAgainstSimulator, UsbFixedPortOverAPseudoTerminal)
     EXPECT_EQ(state.LinkState, "OK");
     EXPECT_EQ(w->linkView().linkTooltip(), "USB Connect COM40");
     type("?ver");
-    EXPECT_TRUE(waitForText("?ver\nReaderSim SysVer"));   // the echo, then the reply
+    EXPECT_TRUE(waitForText("?ver\nReaderSim SysVer")); // the echo, then the reply
     w->fncComm_Close();
     EXPECT_EQ(w->linkView().linkTooltip(), "USB Disconnect COM40");
     EXPECT_EQ(label("lblState"), "Disconnect");

@@ -15,10 +15,7 @@ struct MappingCase {
     const char* path;
 };
 
-void PrintTo(const MappingCase& c, std::ostream* os)
-{
-    *os << "COM" << c.com;
-}
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << "COM" << c.com; }
 
 class DefaultMapping : public ::testing::TestWithParam<MappingCase> {};
 
@@ -33,12 +30,13 @@ TEST_P(DefaultMapping, NumbersMapToTtyFamilies)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DefaultMapping, ::testing::Values(
-    MappingCase{1, "/dev/ttyS0"}, MappingCase{3, "/dev/ttyS2"}, MappingCase{32, "/dev/ttyS31"},
-    MappingCase{33, "/dev/ttyUSB0"}, MappingCase{40, "/dev/ttyUSB7"}, MappingCase{64, "/dev/ttyUSB31"},
-    MappingCase{65, "/dev/ttyACM0"}, MappingCase{96, "/dev/ttyACM31"},
-    MappingCase{0, ""}, MappingCase{-1, ""}, MappingCase{97, ""}, MappingCase{127, ""},
-    MappingCase{128, ""}));
+INSTANTIATE_TEST_SUITE_P(Table, DefaultMapping,
+                         ::testing::Values(MappingCase{1, "/dev/ttyS0"}, MappingCase{3, "/dev/ttyS2"},
+                                           MappingCase{32, "/dev/ttyS31"}, MappingCase{33, "/dev/ttyUSB0"},
+                                           MappingCase{40, "/dev/ttyUSB7"}, MappingCase{64, "/dev/ttyUSB31"},
+                                           MappingCase{65, "/dev/ttyACM0"}, MappingCase{96, "/dev/ttyACM31"},
+                                           MappingCase{0, ""}, MappingCase{-1, ""}, MappingCase{97, ""},
+                                           MappingCase{127, ""}, MappingCase{128, ""}));
 
 TEST(ComPortsReverse, OtherPathsHaveNoNumber)
 {
@@ -69,11 +67,11 @@ TEST(ComPortsFolder, EntriesWinOverTheDefaults)
     ports.addFile("COM40", "/dev/pts/9\nsecond line is ignored\n");
     ports.addFile("COM100", "  /tmp/sim-link  \n");
     ports.addSymlink("COM5", "relative/pty");
-    ports.addFile("COM6", "\n");   // says nothing: the default stands
+    ports.addFile("COM6", "\n"); // says nothing: the default stands
 
-    EXPECT_EQ(ComPorts::devicePath(3), "/dev/pts/7");          // dangling targets are fine
+    EXPECT_EQ(ComPorts::devicePath(3), "/dev/pts/7"); // dangling targets are fine
     EXPECT_EQ(ComPorts::devicePath(40), "/dev/pts/9");
-    EXPECT_EQ(ComPorts::devicePath(100), "/tmp/sim-link");      // beyond the built-in range
+    EXPECT_EQ(ComPorts::devicePath(100), "/tmp/sim-link"); // beyond the built-in range
     EXPECT_EQ(ComPorts::devicePath(5), ports.path() + "/relative/pty");
     EXPECT_EQ(ComPorts::devicePath(6), "/dev/ttyS5");
     EXPECT_EQ(ComPorts::devicePath(4), "/dev/ttyS3");
@@ -93,10 +91,7 @@ TEST(ComPortsFolder, SymlinkGivesItsOwnTextNotTheFinalTarget)
 // device link from there to the port or interface device.
 class FakeSysTree {
 public:
-    explicit FakeSysTree(const fs::path& root) : m_root(root)
-    {
-        fs::create_directories(m_root / "class" / "tty");
-    }
+    explicit FakeSysTree(const fs::path& root) : m_root(root) { fs::create_directories(m_root / "class" / "tty"); }
 
     void addUsbSerial(const std::string& tty, bool withStrings)
     {
@@ -113,9 +108,9 @@ public:
         fs::create_directories(m_root / "bus" / "usb-serial" / "drivers" / "ftdi_sio");
         fs::create_directories(m_root / "module" / "usbserial");
         write(m_root / "module" / "usbserial" / "version", "v2.0\n");
-        fs::create_directory_symlink(fs::relative(m_root / "module" / "usbserial",
-                                                  m_root / "bus" / "usb-serial" / "drivers" / "ftdi_sio"),
-                                     m_root / "bus" / "usb-serial" / "drivers" / "ftdi_sio" / "module");
+        fs::create_directory_symlink(
+            fs::relative(m_root / "module" / "usbserial", m_root / "bus" / "usb-serial" / "drivers" / "ftdi_sio"),
+            m_root / "bus" / "usb-serial" / "drivers" / "ftdi_sio" / "module");
         fs::create_directory_symlink(fs::relative(m_root / "bus" / "usb-serial" / "drivers" / "ftdi_sio", port),
                                      port / "driver");
         fs::create_directory_symlink("../../../" + tty, port / "tty" / tty / "device");
@@ -225,10 +220,10 @@ TEST_F(DriverInfoTest, PortsFolderEntryLeadsToTheDevice)
 TEST_F(DriverInfoTest, VirtualAbsentAndUnmappedPortsAreAllEmpty)
 {
     tree.addVirtual("ptmx");
-    for (int com : {2, 34, 0, 120}) {  // ttyS1 and ttyUSB1 are absent from the tree
+    for (int com : {2, 34, 0, 120}) { // ttyS1 and ttyUSB1 are absent from the tree
         const DriverInfo info = ComPorts::driverInfo(com);
-        EXPECT_TRUE(info.driver.isEmpty() && info.hardwareId.isEmpty() && info.descriptor.isEmpty()
-                    && info.provider.isEmpty() && info.version.isEmpty() && info.date.isEmpty())
+        EXPECT_TRUE(info.driver.isEmpty() && info.hardwareId.isEmpty() && info.descriptor.isEmpty() &&
+                    info.provider.isEmpty() && info.version.isEmpty() && info.date.isEmpty())
             << "COM" << com;
     }
     const DriverInfo pty = ComPorts::driverInfoForDevice("/dev/ptmx");

@@ -26,7 +26,7 @@ TEST(FakeSerialPort, PlaysTheDevice)
     EXPECT_EQ(port.written(), QByteArray());
 
     port.setCts(false);
-    port.setCts(false);   // no change, no event
+    port.setCts(false); // no change, no event
     port.setDsr(false);
     ASSERT_EQ(events.count(), 2);
     EXPECT_EQ(events[0][0].value<SerialPort::Event>(), SerialPort::Event::CtsChanged);

@@ -19,14 +19,20 @@ struct LinkFixture : ::testing::Test, FakeLink {
 
 TEST(PortPanel, SettingsTextSplitFromItsEnd)
 {
-    struct Case { const char* text; const char* speed; const char* parity; const char* data; const char* stop; };
+    struct Case {
+        const char* text;
+        const char* speed;
+        const char* parity;
+        const char* data;
+        const char* stop;
+    };
     const Case cases[] = {
         {"9600,N,8,1", "9600", "None", "8", "1"},
         {"9600,E,7,1.5", "9600", "Even", "7", "1.5"},
         {"115200,o,8,2", "115200", "Odd", "8", "2"},
         {"38400,M,7,2", "38400", "Mark", "7", "2"},
         {"1200,s,8,1", "1200", "Space", "8", "1"},
-        {"", "", "", "", ""},          // odd texts never read outside themselves
+        {"", "", "", "", ""}, // odd texts never read outside themselves
         {"x", "", "", "", "x"},
     };
     for (const auto& c : cases) {
@@ -43,7 +49,11 @@ TEST(PortPanel, SettingsTextSplitFromItsEnd)
 
 TEST_F(LinkFixture, Rs232OpenShowsStateSpeedItemsAndPanel)
 {
-    struct Case { const char* frame; bool c9600; bool c115k; };
+    struct Case {
+        const char* frame;
+        bool c9600;
+        bool c115k;
+    };
     const Case cases[] = {{"115200,N,8,1", false, true}, {"19200,E,7,1", false, false}, {"9600,N,8,1", true, false}};
     for (const auto& c : cases) {
         state.settings.SerialSettings = c.frame;
@@ -65,7 +75,7 @@ TEST_F(LinkFixture, Rs232OpenShowsStateSpeedItemsAndPanel)
     link->fncRS232_Open();
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_EQ(view.tooltip, "RS232C Disconnect COM3");
-    EXPECT_TRUE(view.errors.isEmpty());   // no message box for a serial open
+    EXPECT_TRUE(view.errors.isEmpty()); // no message box for a serial open
 }
 
 TEST_F(LinkFixture, UsbAutomaticWalksReaderPortsInOrder)
@@ -95,7 +105,10 @@ TEST_F(LinkFixture, UsbAutomaticWalksReaderPortsInOrder)
     link->fncUSB_Open();
     EXPECT_EQ(view.tooltip, "USB Disconnect (AUTO)");
     EXPECT_TRUE(view.errors.isEmpty());
-    link->setPortFinder([](int, QString* e) { *e = "Cannot load library Portscout"; return -1; });
+    link->setPortFinder([](int, QString* e) {
+        *e = "Cannot load library Portscout";
+        return -1;
+    });
     link->fncUSB_Open();
     EXPECT_EQ(view.errors, QStringList({"Cannot load library Portscout"}));
     EXPECT_EQ(state.LinkState, "NG");
@@ -244,7 +257,7 @@ TEST_F(LinkFixture, SetupMenuKindsAndSpeedChange)
     EXPECT_FALSE(rs->rts());
     link->clickLamp(1);
     EXPECT_FALSE(rs->dtr());
-    link->clickLamp(0);   // DSR is an input: nothing happens
+    link->clickLamp(0); // DSR is an input: nothing happens
 }
 
 TEST_F(LinkFixture, PortsAboveTheRangeFailToOpenInsteadOfBeingBent)
@@ -275,7 +288,11 @@ TEST_F(LinkFixture, PortsAboveTheRangeFailToOpenInsteadOfBeingBent)
     EXPECT_EQ(state.LinkState, "NG");
     EXPECT_EQ(view.tooltip, "UDP Disconnect");
 
-    struct Case { int barcode, image; const char* barcodeCaption; const char* imageCaption; };
+    struct Case {
+        int barcode, image;
+        const char* barcodeCaption;
+        const char* imageCaption;
+    };
     const Case cases[] = {
         {70000, 0, "Barcode (70000)", "Image (0)"},
         {0, 70000, "Barcode (0)", "Image (70000)"},

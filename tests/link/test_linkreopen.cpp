@@ -31,7 +31,12 @@ struct Target : ReopenTarget {
 
 TEST(LinkReopen, TriesABoundedNumberOfTimesAndCompletesOnce)
 {
-    struct Case { int attempts; int opensToSucceed; int opens; bool up; };
+    struct Case {
+        int attempts;
+        int opensToSucceed;
+        int opens;
+        bool up;
+    };
     const Case cases[] = {{4, 99, 4, false}, {2, 2, 2, true}, {0, 99, 1, false}, {10, 1, 1, true}};
     for (const auto& c : cases) {
         Target t;

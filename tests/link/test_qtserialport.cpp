@@ -62,19 +62,20 @@ TEST_F(QtSerialPortPty, BytesTravelBothWays)
     const QByteArray reply("\rSysVer 1.00\x02\x03\x82\xa0\r", 17);
     ASSERT_TRUE(pty.writeMaster(reply));
     QByteArray got;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        if (port.inBufferCount() > 0)
-            got += port.readAll();
-        return got.size() >= reply.size();
-    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (port.inBufferCount() > 0)
+                got += port.readAll();
+            return got.size() >= reply.size();
+        },
+        5000));
     EXPECT_EQ(got, reply);
     EXPECT_GE(received.count(), 1);
 }
 
 TEST_F(QtSerialPortPty, AnyFrameOpensOnAPty)
 {
-    const char* frames[] = {"19200,E,7,1", "9600,e,7,1.5", "115200,O,8,2", "4800,M,5,1",
-                            "2400,s,6,2", "12345,N,8,1"};
+    const char* frames[] = {"19200,E,7,1", "9600,e,7,1.5", "115200,O,8,2", "4800,M,5,1", "2400,s,6,2", "12345,N,8,1"};
     for (const char* frame : frames) {
         for (int handshaking = 0; handshaking <= 3; ++handshaking) {
             ASSERT_TRUE(openWith(QString::fromLatin1(frame), handshaking)) << frame << " hs " << handshaking;
@@ -93,14 +94,18 @@ TEST_F(QtSerialPortPty, HandshakingReachesTheLine)
     // The line's settings as the device sees them (the pty's termios, read from a second
     // handle on it).
     auto lineFlags = [&] {
-        termios tio {};
+        termios tio{};
         const int fd = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(::tcgetattr(fd, &tio), 0);
         ::close(fd);
         return tio;
     };
-    struct Case { int handshaking; bool xon; bool rtscts; };
+    struct Case {
+        int handshaking;
+        bool xon;
+        bool rtscts;
+    };
     const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}};
     for (const auto& c : cases) {
         ASSERT_TRUE(openWith(QStringLiteral("9600,N,8,1"), c.handshaking));
@@ -139,7 +144,7 @@ TEST_F(QtSerialPortPty, ModemLinesOfAPty)
     EXPECT_TRUE(port.dtr());
     port.setRts(false);
     EXPECT_FALSE(port.rts());
-    EXPECT_TRUE(port.isOpen());   // refused modem ioctls are not a lost device
+    EXPECT_TRUE(port.isOpen()); // refused modem ioctls are not a lost device
 }
 
 TEST_F(QtSerialPortPty, SettingsAreReappliedToAnOpenPort)
@@ -209,8 +214,10 @@ TEST(QtSerialPortOpen, FailuresGiveAReasonAndLeaveThePortClosed)
     QtSerialPort port;
     QSignalSpy lost(&port, &SerialPort::lost);
 
-    struct Case { int com; const char* settings; } cases[] = {
-        {0, "9600,N,8,1"}, {200, "9600,N,8,1"}, {5, "9600,N,8,1"}, {5, "9600,N,8"}};
+    struct Case {
+        int com;
+        const char* settings;
+    } cases[] = {{0, "9600,N,8,1"}, {200, "9600,N,8,1"}, {5, "9600,N,8,1"}, {5, "9600,N,8"}};
     for (const Case& c : cases) {
         port.setPortNumber(c.com);
         port.setSettings(QString::fromLatin1(c.settings));

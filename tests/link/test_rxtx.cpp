@@ -24,8 +24,12 @@
 
 TEST(RxText, ViewsTransformControlCharacters)
 {
-    const QString chunk = QString::fromLatin1("\x02" "AB\x03\r\n", 6);
-    EXPECT_EQ(RxText::ForPlainView(chunk), QString::fromLatin1("\x02" "AB\x03\r\n", 6));
+    const QString chunk = QString::fromLatin1("\x02"
+                                              "AB\x03\r\n",
+                                              6);
+    EXPECT_EQ(RxText::ForPlainView(chunk), QString::fromLatin1("\x02"
+                                                               "AB\x03\r\n",
+                                                               6));
     QString shown;
     for (const auto& run : RxText::ForControlView(chunk))
         shown += run.control ? "<" + run.text + ">" : run.text;
@@ -39,21 +43,21 @@ TEST(RxText, ViewsTransformControlCharacters)
     EXPECT_EQ(shown, "<[00]>x<[7F]>");
 
     EXPECT_EQ(RxText::CountTerminators("a\rb\rc\r", "\r"), 3);
-    EXPECT_EQ(RxText::CountTerminators("\r\r\n\n", "\r\n"), 2);   // a removal exposes another
+    EXPECT_EQ(RxText::CountTerminators("\r\r\n\n", "\r\n"), 2); // a removal exposes another
     EXPECT_EQ(RxText::CountTerminators("abc", ""), 0);
 }
 
 TEST(RxText, TerminatorsAreCountedAcrossPieces)
 {
     // However a stream is cut, it owes the same number of ACKs as when it comes whole.
-    struct Case { const char* stream; const char* terminator; int acks; };
+    struct Case {
+        const char* stream;
+        const char* terminator;
+        int acks;
+    };
     const Case cases[] = {
-        {"y\r\nz\r\n", "\r\n", 2},
-        {"OK\r\n", "\r\n", 1},
-        {"\r\r\n\n", "\r\n", 2},   // a removal exposes another
-        {"a\rb\rc\r", "\r", 3},
-        {"\n\r", "\r\n", 0},
-        {"ab\x03\x03", "\x03", 2},
+        {"y\r\nz\r\n", "\r\n", 2}, {"OK\r\n", "\r\n", 1}, {"\r\r\n\n", "\r\n", 2}, // a removal exposes another
+        {"a\rb\rc\r", "\r", 3},    {"\n\r", "\r\n", 0},   {"ab\x03\x03", "\x03", 2},
     };
     for (const auto& c : cases) {
         const QString stream = QString::fromLatin1(c.stream);
@@ -88,13 +92,19 @@ TEST(RxViews, PlainViewDrawsNoControlCharactersButTheLogKeepsThem)
     auto* control = window.findChild<QTextEdit*>("rtfRxData");
     ASSERT_TRUE(plain && control);
 
-    views.showBoth(QString::fromLatin1("\x02" "AB\x03\r\n", 6));
+    views.showBoth(QString::fromLatin1("\x02"
+                                       "AB\x03\r\n",
+                                       6));
     views.showBoth(QString::fromLatin1("\x7f"));
-    views.showBoth(QString::fromLatin1("a\tb\x1b" "c\r"));
+    views.showBoth(QString::fromLatin1("a\tb\x1b"
+                                       "c\r"));
     views.flush();
     EXPECT_EQ(plain->toPlainText(), "AB\na\tbc\n");
     EXPECT_EQ(control->toPlainText(), "[02]AB[03]\n[7F]a[09]b[1B]c\n");
-    EXPECT_EQ(logged, QString::fromLatin1("\x02" "AB\x03\r\n\x7f" "a\tb\x1b" "c\r\n"));
+    EXPECT_EQ(logged, QString::fromLatin1("\x02"
+                                          "AB\x03\r\n\x7f"
+                                          "a\tb\x1b"
+                                          "c\r\n"));
 }
 
 TEST(Framing, BoxesPresetsHexLinesHistoryAndKeyFilters)
@@ -111,13 +121,14 @@ TEST(Framing, BoxesPresetsHexLinesHistoryAndKeyFilters)
     Framing::Recompute({"", ""}, {"", ""}, false, false, h, t);
     EXPECT_EQ(h, "\r");
     EXPECT_EQ(t, "\r");
-    Framing::Recompute({"", ""}, {"", ""}, false, true, h, t);   // RxErr Stop keeps the header empty
+    Framing::Recompute({"", ""}, {"", ""}, false, true, h, t); // RxErr Stop keeps the header empty
     EXPECT_EQ(h, "");
     Framing::Recompute({"", ""}, {"", ""}, true, false, h, t);
     EXPECT_EQ(h, "");
     EXPECT_EQ(t, "\r");
 
-    EXPECT_EQ(Framing::BytesFromHexLine("1B4130"), QByteArray("\x1b" "A0"));
+    EXPECT_EQ(Framing::BytesFromHexLine("1B4130"), QByteArray("\x1b"
+                                                              "A0"));
     EXPECT_EQ(Framing::BytesFromHexLine("1B4"), QByteArray());
     EXPECT_EQ(Framing::BytesFromHexLine("1BZZ41"), QByteArray("\x1b"));
     EXPECT_EQ(Framing::BytesFromHexLine("+1"), QByteArray());
@@ -148,7 +159,7 @@ struct PathFixture : ::testing::Test, FakeLink {
 
     void SetUp() override
     {
-        state.settings.JapaneseSystem = 1;   // Shift-JIS, so the hold-back matters
+        state.settings.JapaneseSystem = 1; // Shift-JIS, so the hold-back matters
         makeLink();
         rx = std::make_unique<ReceivePath>(state, *link);
         QObject::connect(rx.get(), &ReceivePath::textReceived, [this](const QString& t) {
@@ -170,8 +181,7 @@ struct PathFixture : ::testing::Test, FakeLink {
         link->tcpRemoteHost = "127.0.0.1";
         link->tcpRemotePort = server.serverPort();
         link->fncTCPC_Open();
-        if (state.LinkState != "OK" ||
-            !EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 2000)) {
+        if (state.LinkState != "OK" || !EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 2000)) {
             ADD_FAILURE() << "the TCP client link did not reach the peer";
             return nullptr;
         }
@@ -203,8 +213,11 @@ TEST_F(PathFixture, SerialChunksKeepDoubleByteCharactersWhole)
 
 TEST_F(PathFixture, ShiftJisArrivingByteByByteShowsWhole)
 {
-    struct Case { std::vector<QByteArray> pieces; const char* shown; };
-    const QByteArray hemoglobin("\x83\x77\x83\x82\x83\x4F\x83\x8D\x83\x72\x83\x93");   // ヘモグロビン
+    struct Case {
+        std::vector<QByteArray> pieces;
+        const char* shown;
+    };
+    const QByteArray hemoglobin("\x83\x77\x83\x82\x83\x4F\x83\x8D\x83\x72\x83\x93"); // ヘモグロビン
     std::vector<QByteArray> oneByOne;
     for (const char b : hemoglobin)
         oneByOne.emplace_back(1, b);
@@ -297,7 +310,7 @@ TEST_F(PathFixture, AckProtocolAndReplyCapture)
         EXPECT_TRUE(plain.isEmpty());
         EXPECT_EQ(taker.taken, "IMG\r");
         EXPECT_EQ(taker.overruns, 1);
-        EXPECT_TRUE(rs->isOpen());   // an overrun in a picture is the picture's business
+        EXPECT_TRUE(rs->isOpen()); // an overrun in a picture is the picture's business
     }
     // Every way out hands the stream back: here the claim's end of scope.
     EXPECT_FALSE(state.ImageTransferBusy[LinkControl::RS232C]);
@@ -388,7 +401,7 @@ TEST_F(PathFixture, TcpKeepsADoubleByteCharacterSplitBetweenArrivalsWhole)
 
     reader->write("\x93\xFA\x96");
     ASSERT_TRUE(EventPump::waitUntil([&] { return !plain.isEmpty(); }, 2000));
-    EventPump::sleepMs(300);   // the second half comes later, as its own arrival
+    EventPump::sleepMs(300); // the second half comes later, as its own arrival
     EXPECT_EQ(plain, QString::fromUtf8("日"));
     reader->write("\x7B\x8C\xEA\x0D");
     ASSERT_TRUE(EventPump::waitUntil([&] { return plain.endsWith("\r"); }, 2000));
@@ -482,14 +495,14 @@ TEST(SerialErrors, OverrunBreakAndDeviceErrorsFollowRxErrStop)
     link.fncRS232_Open();
     rs->raiseLineEvent(SerialPort::Event::Overrun);
     EXPECT_EQ(transmitBox, QString::fromUtf8("オーバーラン エラーが発生しました。"));
-    EXPECT_EQ(state.LinkState, "OK");   // without "RxErr Stop" the link stays
+    EXPECT_EQ(state.LinkState, "OK"); // without "RxErr Stop" the link stays
 
     stop = true;
     rx.setStopOnLineError(stop);
     notices.clear();
     rs->raiseLineEvent(SerialPort::Event::Break);
-    EXPECT_TRUE(rs->isOpen());            // reopened after the pause
-    EXPECT_EQ(notices, QStringList({"detect BREAK signal", ""}));   // shown, then cleared
+    EXPECT_TRUE(rs->isOpen());                                    // reopened after the pause
+    EXPECT_EQ(notices, QStringList({"detect BREAK signal", ""})); // shown, then cleared
     EXPECT_TRUE(transmitBox.isEmpty());
     rs->raiseLineEvent(SerialPort::Event::RxParity);
     EXPECT_EQ(state.LinkState, "NG");
@@ -511,7 +524,10 @@ TEST(SerialErrors, OverrunBreakAndDeviceErrorsFollowRxErrStop)
 TEST_F(PathFixture, APortThatWillNotReopenTakesTheLinkDown)
 {
     // After a BREAK (with and without "RxErr Stop") and after a resume, on both serial kinds.
-    struct Case { int kind; bool afterBreak; };
+    struct Case {
+        int kind;
+        bool afterBreak;
+    };
     const Case cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
     usb->setDsr(true);
     state.settings.ComPortNumber = 4;

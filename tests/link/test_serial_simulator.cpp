@@ -30,10 +30,12 @@ protected:
     {
         port.write("\r" + command + "\r");
         QByteArray got;
-        (void)QTest::qWaitFor([&] {
-            got += port.readAll();
-            return got.size() >= replyBytes;
-        }, kLimitMs);
+        (void)QTest::qWaitFor(
+            [&] {
+                got += port.readAll();
+                return got.size() >= replyBytes;
+            },
+            kLimitMs);
         return got;
     }
 
@@ -81,7 +83,7 @@ TEST_F(SerialAgainstSimulator, SimulatorGoingAwayIsLostOnce)
     QTest::qWait(300);
     EXPECT_EQ(lost.count(), 1);
     QString error;
-    EXPECT_FALSE(port.open(&error));   // the link is gone with the pty
+    EXPECT_FALSE(port.open(&error)); // the link is gone with the pty
 }
 
 } // namespace

@@ -27,8 +27,8 @@ struct FakeMacroHost : MacroHost {
 
     // Everything asked, in order, as "kind:argument".
     QStringList calls;
-    QStringList written;     // SEND
-    QStringList shown;       // MESSAGE
+    QStringList written; // SEND
+    QStringList shown;   // MESSAGE
     QStringList questions;
     QStringList notices;
 
@@ -38,7 +38,7 @@ struct FakeMacroHost : MacroHost {
         int delay = 0;
     };
     QHash<QString, Reply> replies;
-    std::multimap<qint64, QString> pending;   // due tick → text
+    std::multimap<qint64, QString> pending; // due tick → text
 
     // Answers to questions; Yes when the queue is empty. Keep a question open with `holdAnswers`.
     std::deque<bool> answers;
@@ -160,7 +160,10 @@ struct FakeMacroHost : MacroHost {
         calls << "image:" + path;
         return imageResult;
     }
-    void saveConfiguration(const QString& path, Completion done) override { complete("config:" + path, std::move(done)); }
+    void saveConfiguration(const QString& path, Completion done) override
+    {
+        complete("config:" + path, std::move(done));
+    }
     QString serialSettings() const override { return settings; }
     void reopenWithSettings(const QString& s, Completion done) override
     {

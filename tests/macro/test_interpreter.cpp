@@ -23,8 +23,8 @@ QString Lines(std::initializer_list<const char*> lines)
 struct MacroCase {
     const char* name;
     QString macro;
-    QStringList sent;          // SEND text, in order
-    std::vector<std::pair<QString, QString>> reader = {};   // written → reply (at once)
+    QStringList sent;                                     // SEND text, in order
+    std::vector<std::pair<QString, QString>> reader = {}; // written → reply (at once)
 };
 
 } // namespace
@@ -42,15 +42,16 @@ TEST(MacroRun, WhatEachMacroSends)
         {"END stops", Lines({"SEND \"1\"", "END", "SEND \"2\""}), {"1"}},
         {"lower-case end", Lines({"SEND \"1\"", "end", "SEND \"2\""}), {"1"}},
         {"no END runs to the last line", Lines({"SEND \"1\"", "SEND \"2\""}), {"1", "2"}},
-        {"GOTO a label",
-         Lines({"SEND \"a\"", "GOTO SKIP", "SEND \"b\"", "SKIP:", "SEND \"c\""}), {"a", "c"}},
+        {"GOTO a label", Lines({"SEND \"a\"", "GOTO SKIP", "SEND \"b\"", "SKIP:", "SEND \"c\""}), {"a", "c"}},
         {"label with the colon in front", Lines({"GOTO X", "SEND \"no\"", ":X", "SEND \"yes\""}), {"yes"}},
         {"undefined GOTO target ends", Lines({"SEND \"a\"", "GOTO NOWHERE", "SEND \"b\""}), {"a"}},
         {"a star target ends", Lines({"GOTO *X", "SEND \"b\"", "*X:"}), {}},
         {"a 20-character label is found by its first 15",
-         Lines({"GOTO ABCDEFGHIJKLMNO", "SEND \"no\"", "ABCDEFGHIJKLMNOPQRST:", "SEND \"yes\""}), {"yes"}},
+         Lines({"GOTO ABCDEFGHIJKLMNO", "SEND \"no\"", "ABCDEFGHIJKLMNOPQRST:", "SEND \"yes\""}),
+         {"yes"}},
         {"and not by all 20",
-         Lines({"GOTO ABCDEFGHIJKLMNOPQRST", "SEND \"a\"", "ABCDEFGHIJKLMNOPQRST:", "SEND \"b\""}), {}},
+         Lines({"GOTO ABCDEFGHIJKLMNOPQRST", "SEND \"a\"", "ABCDEFGHIJKLMNOPQRST:", "SEND \"b\""}),
+         {}},
         {"CASE match branches",
          Lines({"TIMEOUT 1", "SEND \"?\\r\"", "CASE \"OK\" \"NG\"", "GOTO GOOD BAD", "GOOD:", "SEND \"good\"", "END",
                 "BAD:", "SEND \"bad\""}),
@@ -62,28 +63,31 @@ TEST(MacroRun, WhatEachMacroSends)
          {"?\r", "one"},
          {{"?\r", "NG\r"}}},
         {"CASE time-out goes to the second label",
-         Lines({"SEND \"?\\r\"", "CASE \"OK\" \"NG\"", "GOTO L1 L2 L3", "L1:", "SEND \"one\"", "END", "L2:",
-                "SEND \"two\""}),
+         Lines({"SEND \"?\\r\"", "CASE \"OK\" \"NG\"", "GOTO L1 L2 L3", "L1:", "SEND \"one\"", "END",
+                "L2:", "SEND \"two\""}),
          {"?\r", "two"}},
         {"list order wins over position",
          Lines({"TIMEOUT 1", "SEND \"q\"", "CASE \"OK\" \"NG\"", "MESSAGE RESULT", "SEND \"next\""}),
          {"q", "next"},
          {{"q", "xxNGyyOK"}}},
         {"SEND picks the string RESULT names, clamped to the last",
-         Lines({"SEND \"q\"", "CASE \"A\" \"B\" \"C\" \"D\" \"E\"", "SEND \"x\" \"y\""}), {"q", "y"}},
+         Lines({"SEND \"q\"", "CASE \"A\" \"B\" \"C\" \"D\" \"E\"", "SEND \"x\" \"y\""}),
+         {"q", "y"}},
         {"single-string SEND resets RESULT",
-         Lines({"SEND \"q\"", "CASE \"A\" \"B\" \"C\"", "SEND \"one\"", "SEND \"x\" \"y\""}), {"q", "one", "x"}},
-        {"IF numbers",
-         Lines({"N = 5", "IF N == 5 then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}), {"yes"}},
-        {"IF without then",
-         Lines({"N = 5", "IF N == 5 YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}), {"yes"}},
+         Lines({"SEND \"q\"", "CASE \"A\" \"B\" \"C\"", "SEND \"one\"", "SEND \"x\" \"y\""}),
+         {"q", "one", "x"}},
+        {"IF numbers", Lines({"N = 5", "IF N == 5 then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}), {"yes"}},
+        {"IF without then", Lines({"N = 5", "IF N == 5 YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}), {"yes"}},
         {"IF texts", Lines({"S = \"abc\"", "IF S == \"abc\" then T", "SEND \"no\"", "T:", "SEND \"t\""}), {"t"}},
         {"IF unequal goes on",
-         Lines({"N = 5", "IF N == 6 then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}), {"no"}},
+         Lines({"N = 5", "IF N == 6 then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}),
+         {"no"}},
         {"a number never equals a text",
-         Lines({"N = 5", "IF N == \"5\" then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}), {"no"}},
+         Lines({"N = 5", "IF N == \"5\" then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}),
+         {"no"}},
         {"variable against variable",
-         Lines({"A = 1.5", "B = 1.50", "IF A == B then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}), {"yes"}},
+         Lines({"A = 1.5", "B = 1.50", "IF A == B then YES", "SEND \"no\"", "END", "YES:", "SEND \"yes\""}),
+         {"yes"}},
         {"tabs are spaces", Lines({"\tN\t=\t3", "IF\tN\t==\t3\tthen\tY", "END", "Y:", "SEND \"t\""}), {"t"}},
     };
     for (const MacroCase& c : cases) {
@@ -100,7 +104,13 @@ TEST(MacroRun, WhatEachMacroSends)
 
 TEST(MacroRun, CaseResultsAndTheDefaultThreeMillisecondTimeOut)
 {
-    const struct { const char* name; QString reply; int delay; const char* timeout; int result; } cases[] = {
+    const struct {
+        const char* name;
+        QString reply;
+        int delay;
+        const char* timeout;
+        int result;
+    } cases[] = {
         {"prompt reply to the SEND is not lost", "OK", 0, nullptr, 0},
         {"no match within the time-out", "xxN", 0, "1", 2},
         {"second string", "..NG..", 0, nullptr, 1},
@@ -219,7 +229,12 @@ TEST(MacroRun, CaptureStaysBoundedWhileTheRunWaitsForAnything)
 
 TEST(MacroRun, GotoUsesResult)
 {
-    const struct { int result; const char* labels; const char* sent; bool short_; } cases[] = {
+    const struct {
+        int result;
+        const char* labels;
+        const char* sent;
+        bool short_;
+    } cases[] = {
         {0, "A B C", "a", false}, {1, "A B C", "a", false}, {-1, "A B C", "a", false},
         {2, "A B C", "b", false}, {3, "A B C", "c", false}, {4, "A B C", "", true},
     };
@@ -227,8 +242,8 @@ TEST(MacroRun, GotoUsesResult)
         FakeMacroHost h;
         h.interp.setResult(c.result);
         h.answers = {false};
-        h.run(QString("GOTO %1\r\n").arg(c.labels)
-              + Lines({"END", "A:", "SEND \"a\"", "END", "B:", "SEND \"b\"", "END", "C:", "SEND \"c\""}));
+        h.run(QString("GOTO %1\r\n").arg(c.labels) +
+              Lines({"END", "A:", "SEND \"a\"", "END", "B:", "SEND \"b\"", "END", "C:", "SEND \"c\""}));
         h.runFor();
         EXPECT_EQ(h.written.join(""), QString(c.sent)) << c.result;
         EXPECT_EQ(h.questions, c.short_ ? QStringList{MacroInterpreter::kLabelsShort} : QStringList{}) << c.result;
@@ -252,7 +267,11 @@ TEST(MacroRun, IfWithAnUndefinedLabelRestartsFromTheFirstLine)
 
 TEST(MacroRun, NsendSpeedAndProtocol)
 {
-    const struct { QString macro; QStringList calls; QString settings; } cases[] = {
+    const struct {
+        QString macro;
+        QStringList calls;
+        QString settings;
+    } cases[] = {
         {"NSEND \"?ver\"", {"quiet:?ver"}, "9600,N,8,1"},
         {"NSEND \"LON\\r\"", {"quiet:LON"}, "9600,N,8,1"},
         {"NSEND \"\"", {}, "9600,N,8,1"},
@@ -396,7 +415,10 @@ TEST(MacroRun, FilesPicturesAndConfiguration)
     QTemporaryDir dir;
     QFile(dir.filePath("cmd.s")).open(QIODevice::WriteOnly);
     const QString f = dir.path();
-    const struct { QString macro; QStringList calls; } cases[] = {
+    const struct {
+        QString macro;
+        QStringList calls;
+    } cases[] = {
         {"UPLOAD \"cmd.s\"", {"text:" + f + "/cmd.s"}},
         {"UPLOAD \"missing.s\"", {"text:missing.s"}},
         {"UPLOAD \"/abs/x.s\"", {"text:/abs/x.s"}},
@@ -471,10 +493,10 @@ TEST(MacroRun, LongHostOperationsSuspendTheRun)
 // and the next macro can start.
 TEST(MacroRun, AnOperationThatEndsAfterTheRunWasStoppedElsewhereEndsTheRun)
 {
-    const char* statements[] = {"UPLOAD \"x.s\"", "FOPEN \"x.bin\" BU", "FOPEN \"x.s\" UPLOAD", "GETBMP",
-                                "SAVE \"x.s\"", "PROTOCOL \"E71\""};
-    const MacroOutcome outcomes[] = {{MacroOutcome::Cancelled, {}}, MacroOutcome::failed("capture failed"),
-                                     MacroOutcome::done()};
+    const char* statements[] = {"UPLOAD \"x.s\"", "FOPEN \"x.bin\" BU", "FOPEN \"x.s\" UPLOAD",
+                                "GETBMP",         "SAVE \"x.s\"",       "PROTOCOL \"E71\""};
+    const MacroOutcome outcomes[] = {
+        {MacroOutcome::Cancelled, {}}, MacroOutcome::failed("capture failed"), MacroOutcome::done()};
     for (const char* statement : statements) {
         for (const MacroOutcome& outcome : outcomes) {
             SCOPED_TRACE(std::string(statement) + " / " + std::to_string(int(outcome.kind)));
@@ -512,15 +534,22 @@ TEST(MacroRun, AQuestionAnsweredAfterTheRunWasStoppedElsewhereEndsTheRun)
 
 TEST(MacroRun, ErrorQuestionsAndTheirAnswers)
 {
-    const struct { QString macro; QString question; QStringList sentYes; } cases[] = {
+    const struct {
+        QString macro;
+        QString question;
+        QStringList sentYes;
+    } cases[] = {
         {"FOO", QString("FOO") + MacroInterpreter::kUndefinedCommand, {"z"}},
         {"X=5", QString("X=5") + MacroInterpreter::kUndefinedCommand, {"z"}},
         {"X = \"open", MacroInterpreter::kAssignmentString, {"z"}},
         {"SEND x", MacroInterpreter::kBadString, {"z"}},
         {"CASE x", MacroInterpreter::kBadString, {"z"}},
-        {"SEND \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\" \"10\" \"11\" \"12\"", MacroInterpreter::kSendTooMany,
+        {"SEND \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\" \"10\" \"11\" \"12\"",
+         MacroInterpreter::kSendTooMany,
          {"1", "z"}},
-        {"CASE \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\" \"10\" \"11\"", MacroInterpreter::kCaseTooMany, {"z"}},
+        {"CASE \"1\" \"2\" \"3\" \"4\" \"5\" \"6\" \"7\" \"8\" \"9\" \"10\" \"11\"",
+         MacroInterpreter::kCaseTooMany,
+         {"z"}},
         {"GOTO", MacroInterpreter::kLabelsShort, {"z"}},
         {"IF a b c", MacroInterpreter::kIfInvalid, {"z"}},
         {"IF 1 == 1 then X", MacroInterpreter::kIfInvalid, {"z"}},
@@ -621,7 +650,7 @@ TEST(MacroRun, MacroRunningClearedElsewhereEndsTheRun)
     FakeMacroHost h;
     h.run(Lines({"WAIT 5", "SEND \"after\""}));
     h.runFor(200);
-    h.state.MacroRunning = false;   // a Cancel, a capture that gave up
+    h.state.MacroRunning = false; // a Cancel, a capture that gave up
     h.runFor();
     EXPECT_TRUE(h.written.isEmpty());
     EXPECT_EQ(h.calls.last(), "ended:");
@@ -723,10 +752,12 @@ TEST(MacroFile, AnsiTextOfAJapaneseSystem)
 
 TEST(MacroRobustness, RandomAndMalformedLinesNeverHangOrCrash)
 {
-    const QStringList pieces = {"SEND", "CASE", "GOTO", "IF", "==", "then", "\"", "\"x\"", "+CRLF", ":", "L1:", ":L2",
-                                "WAIT", "0.001", "TIMEOUT", "MESSAGE", "+", "RESULT", "PAS1", "=", "V", "NSEND",
-                                "PROTOCOL", "\"N81\"", "UPLOAD", "FOPEN", "IMGSAVE", "SAVE", "TIME", "SET2", "KEYWAIT",
-                                "\\", "\\r", "*", "L1", "L2", "END", "GETBMP", "SPEED", "1", "-1", "REM", ";", "\t"};
+    const QStringList pieces = {"SEND",   "CASE",   "GOTO",    "IF",   "==",   "then",   "\"",       "\"x\"",
+                                "+CRLF",  ":",      "L1:",     ":L2",  "WAIT", "0.001",  "TIMEOUT",  "MESSAGE",
+                                "+",      "RESULT", "PAS1",    "=",    "V",    "NSEND",  "PROTOCOL", "\"N81\"",
+                                "UPLOAD", "FOPEN",  "IMGSAVE", "SAVE", "TIME", "SET2",   "KEYWAIT",  "\\",
+                                "\\r",    "*",      "L1",      "L2",   "END",  "GETBMP", "SPEED",    "1",
+                                "-1",     "REM",    ";",       "\t"};
     QRandomGenerator rng(20261213);
     for (int round = 0; round < 200; ++round) {
         QString text;

@@ -6,8 +6,12 @@ using namespace MacroLanguage;
 
 TEST(MacroEscapes, PassesRunInTheirOrder)
 {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"A\\1BB", "A\x1b" "B"},
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"A\\1BB", "A\x1b"
+                   "B"},
         {"100\\%", "100%"},
         {"say \\\"hi\\\"", "say \"hi\""},
         {"it\\'s", "it's"},
@@ -72,7 +76,7 @@ TEST(MacroLabels, NamedUnnamedQuotedAndCut)
     EXPECT_EQ(labels[0].name, "START");
     EXPECT_EQ(labels[0].index, 1);
     EXPECT_EQ(labels[1].name, "Other");
-    EXPECT_EQ(labels[2].name, "");   // SAVE C:\x.s takes a slot without a name
+    EXPECT_EQ(labels[2].name, ""); // SAVE C:\x.s takes a slot without a name
     EXPECT_EQ(labels[2].index, 4);
     EXPECT_EQ(labels[3].name, "ABCDEFGHIJKLMNO");
     EXPECT_EQ(labels[4].name, "Tabbed");

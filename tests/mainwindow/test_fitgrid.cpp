@@ -85,19 +85,21 @@ TEST(FitGridArithmetic, LargeBothWaysFillsTheSpace)
 
 TEST(FitGridArithmetic, FrameTooSmallForTheMarginsLeavesGridHidden)
 {
-    struct Case { int frameW, frameH, left, top; bool visible; };
+    struct Case {
+        int frameW, frameH, left, top;
+        bool visible;
+    };
     const Case cases[] = {
-        {5000, 200, 100, 100, false},   // height exactly 2 × Top
+        {5000, 200, 100, 100, false}, // height exactly 2 × Top
         {5000, 199, 100, 100, false},
-        {200, 5000, 100, 100, false},   // width exactly 2 × Left
+        {200, 5000, 100, 100, false}, // width exactly 2 × Left
         {5000, 201, 100, 100, true},
     };
     for (const Case& c : cases) {
         Grid g = table(2, 240, 2, 1000);
         g.left = c.left;
         g.top = c.top;
-        EXPECT_EQ(fit(g, frame(c.frameW, c.frameH), kMetrics).visible, c.visible)
-            << c.frameW << "x" << c.frameH;
+        EXPECT_EQ(fit(g, frame(c.frameW, c.frameH), kMetrics).visible, c.visible) << c.frameW << "x" << c.frameH;
     }
 }
 

@@ -80,7 +80,7 @@ QList<QAction*> ConfigToolActions(const QObject& w)
 TEST_F(WindowFixture, TypedCommandGoesOutFramedAndIsEchoed)
 {
     make();
-    ASSERT_EQ(state.LinkState, "OK");   // RS-232C on the double
+    ASSERT_EQ(state.LinkState, "OK"); // RS-232C on the double
     rs->takeWritten();
     QTest::keyClicks(Child<QLineEdit>(*w, "txtTxData"), "ABC");
     QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_Return);
@@ -100,7 +100,8 @@ TEST_F(WindowFixture, TypedCommandGoesOutFramedAndIsEchoed)
     Child<QToolButton>(*w, "cmdTxASCII")->click();
     Child<QLineEdit>(*w, "txtTxData")->setText("1B4130");
     w->transmitRow().SubmitTransmitBox();
-    EXPECT_EQ(rs->takeWritten(), QByteArray("\x1b" "A0"));
+    EXPECT_EQ(rs->takeWritten(), QByteArray("\x1b"
+                                            "A0"));
 }
 
 TEST_F(WindowFixture, HeaderBoxIsPaddedWhenLeft)
@@ -118,7 +119,8 @@ TEST_F(WindowFixture, HeaderBoxIsPaddedWhenLeft)
 TEST_F(WindowFixture, ReceivedBytesShowInBothViews)
 {
     make();
-    rs->injectReceived(QByteArray("\x02" "AB\x03\r\n"));
+    rs->injectReceived(QByteArray("\x02"
+                                  "AB\x03\r\n"));
     // The plain view leaves control bytes out; the control-code view tags them.
     EXPECT_EQ(w->views().txtRxData->toPlainText(), "AB\n");
     EXPECT_EQ(w->views().rtfRxData->toPlainText(), "[02]AB[03]\n");
@@ -197,7 +199,8 @@ TEST_F(WindowFixture, LinkIconSingleClickTogglesDoubleClickOpensProperties)
     for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
         const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QCoreApplication::postEvent(Child<QLabel>(*w, "picComm"), new QMouseEvent(t, at, global, Qt::LeftButton, held, Qt::NoModifier));
+        QCoreApplication::postEvent(Child<QLabel>(*w, "picComm"),
+                                    new QMouseEvent(t, at, global, Qt::LeftButton, held, Qt::NoModifier));
     }
     EventPump::waitUntil([&] { return rs->openCount() > opensBefore; }, 3000);
     EXPECT_EQ(rs->openCount(), opensBefore + 1);
@@ -211,7 +214,7 @@ TEST_F(WindowFixture, ToolsFollowTheDeveloperFlags)
     for (QAction* a : ConfigToolActions(*w))
         EXPECT_TRUE(a->isVisible());
     EXPECT_FALSE(Child<QWidget>(*w, "picProduct")->isHidden());
-    QTest::mouseClick(Child<QLabel>(*w, "picTool0"), Qt::LeftButton);   // tools off
+    QTest::mouseClick(Child<QLabel>(*w, "picTool0"), Qt::LeftButton); // tools off
     EXPECT_TRUE(Child<QWidget>(*w, "picProduct")->isHidden());
     for (QAction* a : ConfigToolActions(*w))
         EXPECT_FALSE(a->isVisible());
@@ -235,7 +238,12 @@ TEST_F(WindowFixture, DroppedFilesGoToTheirSenderByExtension)
 TEST_F(WindowFixture, FunctionKeysSendTheirCommands)
 {
     make();
-    struct Case { Qt::Key key; Qt::KeyboardModifiers mods; const char* sent; const char* box; };
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* sent;
+        const char* box;
+    };
     const Case cases[] = {
         {Qt::Key_F5, Qt::NoModifier, "\rg\r", ""},
         {Qt::Key_F5, Qt::ShiftModifier, "\rnocam\r", ""},
@@ -270,7 +278,11 @@ TEST_F(WindowFixture, FunctionKeysSendTheirCommands)
 
 TEST_F(WindowFixture, ActivationFollowsTheModelFamilyAndLinkKind)
 {
-    struct Case { int family; bool usb; bool net; };
+    struct Case {
+        int family;
+        bool usb;
+        bool net;
+    };
     const Case cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {3, false, true}};
     for (const auto& c : cases) {
         state.settings.ModelFamily = c.family;
@@ -283,7 +295,7 @@ TEST_F(WindowFixture, ActivationFollowsTheModelFamilyAndLinkKind)
     // Family 4 leaves USB as it was and disables the network kinds.
     state.settings.ModelFamily = 4;
     w->Activate();
-    EXPECT_FALSE(KindItem(*w, 1)->isEnabled());   // as family 3 left it
+    EXPECT_FALSE(KindItem(*w, 1)->isEnabled()); // as family 3 left it
     EXPECT_FALSE(KindItem(*w, 3)->isEnabled());
 
     state.settings.DevelopMode = 1;
@@ -327,8 +339,8 @@ TEST_F(WindowFixture, ConfigToolButtonsFollowTheToolsIcon)
     ASSERT_FALSE(configButtons().isEmpty());
     for (QToolButton* b : configButtons())
         EXPECT_FALSE(b->isVisible());
-    QTest::mouseClick(Child<QLabel>(*w, "picTool0"), Qt::LeftButton);   // tools on
-    EventPump::pump();   // the toolbar lays out its shown buttons on its next turn
+    QTest::mouseClick(Child<QLabel>(*w, "picTool0"), Qt::LeftButton); // tools on
+    EventPump::pump(); // the toolbar lays out its shown buttons on its next turn
     for (QToolButton* b : configButtons())
         EXPECT_TRUE(b->isVisible());
 }
@@ -383,11 +395,13 @@ TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
     QString chosen = path;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     int retryBoxes = 0;
-    w->log().setUi({[&](const QString&, const QString&) { return chosen; },
-                       [&](const QString&) { return answer; },
-                       [&](const QString&) { ++retryBoxes; return false; }});
+    w->log().setUi({[&](const QString&, const QString&) { return chosen; }, [&](const QString&) { return answer; },
+                    [&](const QString&) {
+                        ++retryBoxes;
+                        return false;
+                    }});
 
-    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F12);   // $$LogSave$$: open, appending on Yes
+    QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F12); // $$LogSave$$: open, appending on Yes
     ASSERT_TRUE(w->log().isOpen());
     EXPECT_TRUE(w->windowTitle().endsWith(" - " + path));
     rs->injectReceived("A\rB\n");
@@ -397,7 +411,7 @@ TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
     EXPECT_EQ(log.readAll(), QByteArray("before\r\nA\r\nB"));
     log.close();
 
-    answer = QMessageBox::No;                    // replaces the old content
+    answer = QMessageBox::No; // replaces the old content
     w->log().fncLogOpen();
     rs->injectReceived("C");
     w->log().close();
@@ -417,8 +431,8 @@ TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
 TEST_F(WindowFixture, ReaderListRowFillsTheTcpBoxesAndComparesTheFactoryAddress)
 {
     make();
-    Child<ReaderList>(*w, "lvwZQIM7720NET")->applyReply(3, "127.0.0.11",
-                                  QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0B") + "\r"));
+    Child<ReaderList>(*w, "lvwZQIM7720NET")
+        ->applyReply(3, "127.0.0.11", QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0B") + "\r"));
     QTreeWidgetItem* row = Child<ReaderList>(*w, "lvwZQIM7720NET")->topLevelItem(0);
     row->setSelected(true);
     Child<ProvisioningPanel>(*w, "picProduct")->PickReaderListRow();
@@ -426,8 +440,8 @@ TEST_F(WindowFixture, ReaderListRowFillsTheTcpBoxesAndComparesTheFactoryAddress)
     EXPECT_EQ(Child<QLineEdit>(*w, "txtComm5")->text(), "27110");
     EXPECT_EQ(Child<QLabel>(*w, "lblProduct1")->text(), QString::fromUtf8("出荷時アドレスと通信します"));
 
-    Child<ReaderList>(*w, "lvwZQIM7720NET")->applyReply(3, "127.0.0.11",
-                                  QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0C") + "\r"));
+    Child<ReaderList>(*w, "lvwZQIM7720NET")
+        ->applyReply(3, "127.0.0.11", QString::fromLatin1(ReaderSimulator::whoText(27110, "00-00-0C") + "\r"));
     Child<ProvisioningPanel>(*w, "picProduct")->PickReaderListRow();
     EXPECT_EQ(Child<QLabel>(*w, "lblProduct1")->text(), QString::fromUtf8("出荷時アドレスと違います"));
 }
@@ -448,10 +462,12 @@ TEST(WindowClose, ACloseDuringASpeedChangeEndsTheChangeWithTheWindow)
     EXPECT_EQ(state.settings.SerialSettings, "115200,N,8,1");
     EXPECT_TRUE(w->close());
     EXPECT_EQ(state.OperationDepth, 0);
-    EXPECT_TRUE(EventPump::waitUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return w.isNull();
-    }, 3000));
+    EXPECT_TRUE(EventPump::waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        },
+        3000));
     // Well past the reopen's first pause: nothing fires into the destroyed window.
     EventPump::sleepMs(300);
     EXPECT_EQ(state.LinkState, "NG");
@@ -548,7 +564,7 @@ TEST_F(WindowFixture, ATransferLocksTheMenusShowsCancelAndEveryWayOutUnlocks)
         // A close meanwhile waits for the transfer.
         EXPECT_FALSE(w->close());
         EXPECT_TRUE(w->isVisible());
-    }   // the scope's owner goes away without finishing: still unlocked
+    } // the scope's owner goes away without finishing: still unlocked
     EXPECT_TRUE(cancel->isHidden());
     EXPECT_TRUE(tools->isEnabled());
     // The close asked for during the transfer goes through now.
@@ -565,7 +581,8 @@ TEST_F(WindowFixture, InternalKeysNoFeatureHasTakenAreReportedNotSent)
     EXPECT_TRUE(rs->takeWritten().isEmpty());
     ASSERT_NE(w->statusBar(), nullptr);
     EXPECT_FALSE(w->statusBar()->isHidden());
-    EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("not available"))
+        << w->statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(WindowFixture, BitmapMenuAndImageBarChooseTheCaptureOptionsTogether)
@@ -586,7 +603,7 @@ TEST_F(WindowFixture, BitmapMenuAndImageBarChooseTheCaptureOptionsTogether)
     EXPECT_TRUE(item("&Get Image")->isEnabled());
     item("1/&4 (Image Size)")->trigger();
     EXPECT_EQ(bar->sizeOption(), 2);
-    EXPECT_EQ(area->CurrentSizeOption(), 2);   // what the viewers label their pictures with
+    EXPECT_EQ(area->CurrentSizeOption(), 2); // what the viewers label their pictures with
     EXPECT_TRUE(item("1/&4 (Image Size)")->isChecked());
     item("&Image3")->trigger();
     EXPECT_EQ(bar->viewer(), 2);
@@ -614,7 +631,7 @@ TEST_F(WindowFixture, F9CapturesWhenNoTransferRunsAndCancelsWhenOneDoes)
     rs->takeWritten();
     QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9, Qt::ShiftModifier);
     EXPECT_TRUE(w->capture().running());
-    EXPECT_EQ(Child<ImageArea>(*w, "picImage")->SelectedViewer(), 1);   // Shift: Image2
+    EXPECT_EQ(Child<ImageArea>(*w, "picImage")->SelectedViewer(), 1); // Shift: Image2
     EXPECT_TRUE(rs->written().startsWith("\rGOUTMODE=0\r\rMODE=1\r\rBAUD=115200\r"));
     EXPECT_TRUE(state.ImageTransferBusy[0]);
     QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9);

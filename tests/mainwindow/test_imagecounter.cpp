@@ -120,7 +120,7 @@ TEST(ImageCounterPanel, TypingAndLeavingApplyTheRules)
     };
 
     retype(panel->txtImageMin, "5");
-    retype(panel->txtImageMax, "1x0");   // the letter is refused
+    retype(panel->txtImageMax, "1x0"); // the letter is refused
     EXPECT_EQ(panel->txtImageMax->text(), QStringLiteral("10"));
     retype(panel->txtImageCount, "12");
     EXPECT_EQ(panel->txtImageCount->text(), QStringLiteral("10"));
@@ -139,7 +139,7 @@ TEST(ImageCounterPanel, SavedPictureWrapsAtMax)
     ImageCounter panel(counter);
     panel.txtImageMin->setText(QStringLiteral("3"));
     panel.txtImageMax->setText(QStringLiteral("4"));
-    counter = 4;   // picture 4 was just saved
+    counter = 4; // picture 4 was just saved
     panel.savedPicture();
     EXPECT_EQ(counter, 2);
     EXPECT_EQ(panel.txtImageCount->text(), QStringLiteral("3"));

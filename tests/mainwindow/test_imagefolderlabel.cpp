@@ -66,7 +66,7 @@ TEST(ImageFolderLabel, ChoosingAFolderSetsCaptionTooltipAndEnablesCapture)
 
     l.browse();
     EXPECT_EQ(b.title, QStringLiteral("Choose a folder."));
-    EXPECT_EQ(b.starts, QStringList{QString()});   // "Please click this.": no pre-set folder
+    EXPECT_EQ(b.starts, QStringList{QString()}); // "Please click this.": no pre-set folder
     EXPECT_EQ(b.captureDuringDialog, QList<bool>{false});
     EXPECT_EQ(l.folder(), QStringLiteral("/srv/images/run1"));
     EXPECT_EQ(l.text(), QStringLiteral("run1 "));

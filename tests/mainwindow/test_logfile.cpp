@@ -118,7 +118,8 @@ TEST(LogFile, ExistingFileYesAppendsNoReplacesCancelAsksAgain)
         LogFile log(kWestern, s.ui());
         ASSERT_TRUE(log.fncLogOpen());
         EXPECT_EQ(s.saveCalls.size(), c.dialogs);
-        EXPECT_EQ(s.appendQuestions.first(), QStringLiteral("already exist file - ") + path + QStringLiteral(" is append on?"));
+        EXPECT_EQ(s.appendQuestions.first(),
+                  QStringLiteral("already exist file - ") + path + QStringLiteral(" is append on?"));
         EXPECT_TRUE(log.write(QByteArray("new")));
         log.close();
         EXPECT_EQ(readAll(path), c.expected);
@@ -180,7 +181,7 @@ TEST(LogFile, CancelledDialogLeavesNoLogAndClosesAnOpenOne)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.txt"));
     ScriptedUi s;
-    s.saveAnswers = {path};   // then Cancel (no more answers)
+    s.saveAnswers = {path}; // then Cancel (no more answers)
     LogFile log(kWestern, s.ui());
     ASSERT_TRUE(log.fncLogOpen());
     QSignalSpy opened(&log, &LogFile::openChanged);
@@ -277,7 +278,7 @@ TEST(LogFile, WriteFailureOnFullDeviceAsksRetryThenCancelCloses)
     EXPECT_FALSE(log.write(QByteArray("data\r\n")));
     ASSERT_EQ(s.retryMessages.size(), 2);
     EXPECT_TRUE(s.retryMessages[0].startsWith(QStringLiteral("ShowTxData[1]:")));
-    EXPECT_GT(s.retryMessages[0].size(), QStringLiteral("ShowTxData[1]:").size());   // the system's reason follows
+    EXPECT_GT(s.retryMessages[0].size(), QStringLiteral("ShowTxData[1]:").size()); // the system's reason follows
     EXPECT_EQ(s.retryMessages[0], s.retryMessages[1]);
     EXPECT_FALSE(log.isOpen());
     EXPECT_TRUE(log.captionSuffix().isEmpty());
@@ -291,7 +292,7 @@ namespace {
 class FlakyLog : public LogFile {
 public:
     using LogFile::LogFile;
-    std::deque<qint64> limits;   // per call: bytes accepted (-1 fails); empty: all accepted
+    std::deque<qint64> limits; // per call: bytes accepted (-1 fails); empty: all accepted
     QByteArray disk;
 
 protected:
@@ -319,7 +320,7 @@ TEST(LogFile, RetryContinuesAfterThePartAlreadyWritten)
     s.retryAnswers = {true};
     FlakyLog log(kWestern, s.ui());
     ASSERT_TRUE(log.fncLogOpen(dir.filePath(QStringLiteral("f.txt"))));
-    log.limits = {3, -1};   // "abc" lands, then the disk is full once
+    log.limits = {3, -1}; // "abc" lands, then the disk is full once
 
     EXPECT_TRUE(log.write(QByteArray("abcdef")));
     EXPECT_EQ(s.retryMessages, QStringList{QStringLiteral("ShowTxData[1]:No space left on device")});

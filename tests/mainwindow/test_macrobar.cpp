@@ -11,7 +11,11 @@
 
 TEST(MacroBar, ShortNames)
 {
-    const struct { const char* path; bool exists; const char* shown; } cases[] = {
+    const struct {
+        const char* path;
+        bool exists;
+        const char* shown;
+    } cases[] = {
         {"/a/short.prm", true, "/a/short.prm"},
         {"/home/user/macros/readers/test.prm", true, "/home/.../test.prm"},
         {"/home/user/macros/readers/test.prm", false, "/opt/veltrim/.../test.prm"},

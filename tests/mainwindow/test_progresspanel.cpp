@@ -9,8 +9,14 @@ using namespace progresstext;
 TEST(ProgressText, Counts)
 {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"},
-        {1234567, "1,234,567"}, {123456789, "123,456,789"}, {5000000000LL, "5,000,000,000"},
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {123456, "123,456"},
+        {1234567, "1,234,567"},
+        {123456789, "123,456,789"},
+        {5000000000LL, "5,000,000,000"},
     };
     for (const auto& [n, text] : cases)
         EXPECT_EQ(count(n), QLatin1String(text)) << n;
@@ -26,8 +32,13 @@ TEST(ProgressText, StartTimeIs24HourClock)
 TEST(ProgressText, ElapsedKeepsMinutesAndSeconds)
 {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "00:00"}, {999, "00:00"}, {65'000, "01:05"}, {3'599'000, "59:59"},
-        {3'600'000, "00:00"}, {3'725'000, "02:05"}, {36'000'000 + 61'000, "01:01"},
+        {0, "00:00"},
+        {999, "00:00"},
+        {65'000, "01:05"},
+        {3'599'000, "59:59"},
+        {3'600'000, "00:00"},
+        {3'725'000, "02:05"},
+        {36'000'000 + 61'000, "01:01"},
         {86'400'000 + 5'000, "00:05"},
     };
     for (const auto& [ms, text] : cases)
@@ -46,13 +57,21 @@ TEST(ProgressText, RemainingTip)
 
 TEST(ProgressText, UpdatesThinnedToOneFiveHundredth)
 {
-    struct Case { qint64 since, total; bool update; };
+    struct Case {
+        qint64 since, total;
+        bool update;
+    };
     const Case cases[] = {
-        {2, 1000, false}, {3, 1000, true},          // 2 × 500 / 1000 = 1 is not more than 1
-        {200, 100000, false}, {201, 100000, true},
-        {1, 499, true}, {0, 499, false},
-        {0, 0, false}, {5, 0, true},               // an empty file cannot divide
-        {10'000'000'000LL, 5'000'000'000'000LL, false}, {10'000'000'001LL, 5'000'000'000'000LL, true},
+        {2, 1000, false},
+        {3, 1000, true}, // 2 × 500 / 1000 = 1 is not more than 1
+        {200, 100000, false},
+        {201, 100000, true},
+        {1, 499, true},
+        {0, 499, false},
+        {0, 0, false},
+        {5, 0, true}, // an empty file cannot divide
+        {10'000'000'000LL, 5'000'000'000'000LL, false},
+        {10'000'000'001LL, 5'000'000'000'000LL, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shouldUpdate(c.since, c.total), c.update) << c.since << "/" << c.total;
@@ -62,8 +81,8 @@ TEST(ProgressPanel, ControlsCarryTheirNames)
 {
     ProgressPanel p;
     EXPECT_EQ(p.objectName(), QStringLiteral("picTransInfo"));
-    for (const char* name : {"prgRxImage", "lblProgress", "lblStatus", "lblTime0", "lblTime1", "lblTime2",
-                             "lblTime3", "lblSize0", "lblSize1"})
+    for (const char* name : {"prgRxImage", "lblProgress", "lblStatus", "lblTime0", "lblTime1", "lblTime2", "lblTime3",
+                             "lblSize0", "lblSize1"})
         EXPECT_NE(p.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
 }
 

@@ -67,7 +67,13 @@ struct PropertiesFixture : ::testing::Test, FakeLink {
 
 TEST_F(PropertiesFixture, OpeningShowsTheSettingsString)
 {
-    struct Case { const char* settings; const char* speed; const char* parity; const char* data; const char* stop; };
+    struct Case {
+        const char* settings;
+        const char* speed;
+        const char* parity;
+        const char* data;
+        const char* stop;
+    };
     const Case cases[] = {
         {"38400,O,7,2", "38400", "Odd", "7", "2"},
         {"115200,N,8,1.5", "115200", "None", "8", "2"},
@@ -93,7 +99,13 @@ TEST_F(PropertiesFixture, OpeningShowsTheSettingsString)
 TEST_F(PropertiesFixture, BuildsTheSettingsStringFromTheLists)
 {
     frmProperties& d = open();
-    struct Case { const char* speed; const char* parity; const char* data; const char* stop; const char* built; };
+    struct Case {
+        const char* speed;
+        const char* parity;
+        const char* data;
+        const char* stop;
+        const char* built;
+    };
     const Case cases[] = {
         {"9600", "Even", "8", "1", "9600,E,8,1"},
         {" 115200 ", "None", "8", "2", "115200,N,8,2"},
@@ -111,12 +123,13 @@ TEST_F(PropertiesFixture, BuildsTheSettingsStringFromTheLists)
 TEST_F(PropertiesFixture, ControlsCarryTheirNamesAndFixedTexts)
 {
     frmProperties& d = open();
-    for (const char* name : {"optPort0", "optPort1", "optPort3", "cboPort", "picComm", "cboSpeed", "cboDataBits",
-                             "cboParity", "cboStopBits", "optFlow0", "optFlow3", "chkACK", "chkCmd", "optSock0",
-                             "optSock1", "picRemoteIP0", "picRemoteIP1", "txtRemotePort0", "txtRemotePort1",
-                             "cmdSearch", "chkLSize", "txtLocalPort0", "txtLocalPort1", "txtLocalMax0", "txtLocalMax1",
-                             "chkTimeout0", "chkTimeout1", "txtTimeout0", "txtTimeout1", "chServ0", "chServ1", "cmdOK",
-                             "cmdCancel"})
+    for (const char* name :
+         {"optPort0",       "optPort1",    "optPort3",    "cboPort",       "picComm",       "cboSpeed",
+          "cboDataBits",    "cboParity",   "cboStopBits", "optFlow0",      "optFlow3",      "chkACK",
+          "chkCmd",         "optSock0",    "optSock1",    "picRemoteIP0",  "picRemoteIP1",  "txtRemotePort0",
+          "txtRemotePort1", "cmdSearch",   "chkLSize",    "txtLocalPort0", "txtLocalPort1", "txtLocalMax0",
+          "txtLocalMax1",   "chkTimeout0", "chkTimeout1", "txtTimeout0",   "txtTimeout1",   "chServ0",
+          "chServ1",        "cmdOK",       "cmdCancel"})
         EXPECT_NE(d.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 
     EXPECT_EQ(Child<QComboBox>(d, "cboPort")->count(), 128);
@@ -195,14 +208,19 @@ TEST_F(PropertiesFixture, OpeningLoadsEndpointsAndSettings)
 
 TEST_F(PropertiesFixture, KindSelectionCaptionAndPages)
 {
-    struct Case { int kind; const char* caption; bool lan; int tab; bool udp; bool ack; bool scanIcon; };
+    struct Case {
+        int kind;
+        const char* caption;
+        bool lan;
+        int tab;
+        bool udp;
+        bool ack;
+        bool scanIcon;
+    };
     const Case cases[] = {
-        {0, "RS-232C Property", false, 0, false, false, true},
-        {1, "USB Property", false, 0, false, false, false},
-        {3, "LAN Property", true, 0, false, false, false},
-        {4, "LAN Property", true, 0, true, false, false},
-        {5, "LAN Property", true, 1, false, true, false},
-        {7, "RS-232C Property", false, 0, false, false, true},
+        {0, "RS-232C Property", false, 0, false, false, true}, {1, "USB Property", false, 0, false, false, false},
+        {3, "LAN Property", true, 0, false, false, false},     {4, "LAN Property", true, 0, true, false, false},
+        {5, "LAN Property", true, 1, false, true, false},      {7, "RS-232C Property", false, 0, false, false, true},
     };
     for (const auto& c : cases) {
         state.settings.InterfaceKind = c.kind;
@@ -254,7 +272,8 @@ TEST_F(PropertiesFixture, KindButtonsFollowTheirRules)
     // LAN: tab 0 unless the server is the current kind; ACK only for the server tab.
     Child<QRadioButton>(d, "optPort3")->click();
     EXPECT_FALSE(Child<QTabWidget>(d, "tabNet")->isHidden());
-    EXPECT_TRUE(Child<QGroupBox>(d, "fraPort")->isHidden() && Child<QGroupBox>(d, "fraBaud")->isHidden() && Child<QGroupBox>(d, "fraFrame")->isHidden() && Child<QGroupBox>(d, "fraFlow")->isHidden());
+    EXPECT_TRUE(Child<QGroupBox>(d, "fraPort")->isHidden() && Child<QGroupBox>(d, "fraBaud")->isHidden() &&
+                Child<QGroupBox>(d, "fraFrame")->isHidden() && Child<QGroupBox>(d, "fraFlow")->isHidden());
     EXPECT_EQ(Child<QTabWidget>(d, "tabNet")->currentIndex(), 0);
     EXPECT_FALSE(Child<QCheckBox>(d, "chkACK")->isChecked());
     Child<QTabWidget>(d, "tabNet")->setCurrentIndex(1);
@@ -324,7 +343,11 @@ TEST_F(PropertiesFixture, AutoOnLeavingThePortListSwitchesToUsb)
 TEST_F(PropertiesFixture, FieldChecksOnLeaving)
 {
     frmProperties& d = open();
-    struct Case { QLineEdit* box; const char* typed; const char* shown; };
+    struct Case {
+        QLineEdit* box;
+        const char* typed;
+        const char* shown;
+    };
     const Case cases[] = {
         {Child<QLineEdit>(d, "txtRemotePort0"), "70000", "65535"},
         {Child<QLineEdit>(d, "txtRemotePort1"), "65535", "65535"},
@@ -348,7 +371,8 @@ TEST_F(PropertiesFixture, FieldChecksOnLeaving)
         EXPECT_EQ(c.box->text(), c.shown) << c.box->objectName().toStdString() << " " << c.typed;
     }
     // The boxes take digits only.
-    for (QLineEdit* box : {Child<QLineEdit>(d, "txtRemotePort0"), Child<QLineEdit>(d, "txtLocalPort0"), Child<QLineEdit>(d, "txtLocalMax0"), Child<QLineEdit>(d, "txtTimeout0")}) {
+    for (QLineEdit* box : {Child<QLineEdit>(d, "txtRemotePort0"), Child<QLineEdit>(d, "txtLocalPort0"),
+                           Child<QLineEdit>(d, "txtLocalMax0"), Child<QLineEdit>(d, "txtTimeout0")}) {
         QString t = QStringLiteral("12a");
         int pos = 0;
         EXPECT_EQ(box->validator()->validate(t, pos), QValidator::Invalid);
@@ -601,7 +625,12 @@ TEST_F(PropertiesFixture, CancelOnRs232RestoresTheSpeedItems)
 
 TEST_F(PropertiesFixture, EnterAndEscape)
 {
-    struct Case { int key; Qt::KeyboardModifiers mods; int result; bool closed; };
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int result;
+        bool closed;
+    };
     const Case cases[] = {
         {Qt::Key_Return, Qt::NoModifier, QDialog::Accepted, true},
         {Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted, true},
@@ -632,7 +661,7 @@ TEST_F(PropertiesFixture, EnterInANumberBoxMovesToOk)
     frmProperties& d = open();
     d.setResult(-1);
     QTest::keyClick(Child<QLineEdit>(d, "txtLocalMax0"), Qt::Key_Return);
-    EXPECT_EQ(d.result(), -1);   // not OK itself
+    EXPECT_EQ(d.result(), -1); // not OK itself
     d.show();
     d.activateWindow();
     if (!QTest::qWaitForWindowActive(&d))
@@ -653,7 +682,8 @@ TEST_F(PropertiesFixture, SearchButtonHandsOverTheTcpAddress)
     bool buttonsOff = false;
     d.showIpSearch = [&](const QString& id) {
         netId = id;
-        buttonsOff = !Child<QPushButton>(d, "cmdOK")->isEnabled() && !Child<QPushButton>(d, "cmdCancel")->isEnabled() && !Child<QPushButton>(d, "cmdSearch")->isEnabled();
+        buttonsOff = !Child<QPushButton>(d, "cmdOK")->isEnabled() && !Child<QPushButton>(d, "cmdCancel")->isEnabled() &&
+                     !Child<QPushButton>(d, "cmdSearch")->isEnabled();
         // The search window writes its choice back into the dialog.
         d.remoteIp(0)->setText(QStringLiteral("127.0.0.1"));
         Child<QLineEdit>(d, "txtRemotePort0")->setText(QStringLiteral("27110"));
@@ -663,7 +693,8 @@ TEST_F(PropertiesFixture, SearchButtonHandsOverTheTcpAddress)
     EXPECT_EQ(netId, "127.0.0.1");
     EXPECT_TRUE(buttonsOff);
     EXPECT_TRUE(Child<QRadioButton>(d, "optSock0")->isChecked());
-    EXPECT_TRUE(Child<QPushButton>(d, "cmdOK")->isEnabled() && Child<QPushButton>(d, "cmdCancel")->isEnabled() && Child<QPushButton>(d, "cmdSearch")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(d, "cmdOK")->isEnabled() && Child<QPushButton>(d, "cmdCancel")->isEnabled() &&
+                Child<QPushButton>(d, "cmdSearch")->isEnabled());
 }
 
 TEST_F(PropertiesFixture, AutoScanIconCallsItsHook)
@@ -687,7 +718,10 @@ TEST(IpAddressEdit, TextInAndOut)
     IpAddressEdit e;
     EXPECT_EQ(e.text(), "0.0.0.0");
     EXPECT_TRUE(e.isBlank());
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"192.168.001.010", "192.168.1.10"},
         {"010.008.009.255", "10.8.9.255"},

@@ -94,7 +94,7 @@ qint64 Stream(RxViews& views, const QStringList& chunks)
 struct LateCase {
     const char* name;
     QStringList chunks;
-    int flushAfter;   // also draw after this many chunks (-1: only at the end)
+    int flushAfter; // also draw after this many chunks (-1: only at the end)
 };
 
 } // namespace
@@ -103,12 +103,19 @@ struct LateCase {
 // would, cuts included: the cut is decided per chunk even when the chunk is drawn later.
 TEST(RxViews, TextDrawnLateMatchesTextDrawnChunkByChunk)
 {
-    const QString ctl = QString::fromLatin1("\x02" "AB" "\x1d" "12\x03\n\x7f");
+    const QString ctl = QString::fromLatin1("\x02"
+                                            "AB"
+                                            "\x1d"
+                                            "12\x03\n\x7f");
     const std::vector<LateCase> cases = {
         {"small lines past two cuts", Chunks(QStringLiteral("0123456789"), 50, 300), -1},
         {"view nearly full, then chunks that cross the limit", Chunks(QStringLiteral("abcdefgh"), 600, 30), 8},
-        {"one chunk far over the limit", QStringList{Repeat(QStringLiteral("z"), 150000) + u'\r', QStringLiteral("tail\r")}, -1},
-        {"drawn view cut while later text waits", QStringList{Repeat(QStringLiteral("q"), 49000), Repeat(QStringLiteral("r"), 500), Repeat(QStringLiteral("s"), 20000), QStringLiteral("t\r")}, 1},
+        {"one chunk far over the limit",
+         QStringList{Repeat(QStringLiteral("z"), 150000) + u'\r', QStringLiteral("tail\r")}, -1},
+        {"drawn view cut while later text waits",
+         QStringList{Repeat(QStringLiteral("q"), 49000), Repeat(QStringLiteral("r"), 500),
+                     Repeat(QStringLiteral("s"), 20000), QStringLiteral("t\r")},
+         1},
         {"dense control tags cut through", Chunks(ctl, 700, 40), 5},
         {"CR LF and NUL counted as the views count them", Chunks(QString::fromLatin1("x\r\ny\0z\n", 8), 3000, 12), 3},
     };
@@ -133,9 +140,12 @@ TEST(RxViews, TextDrawnLateMatchesTextDrawnChunkByChunk)
 TEST(RxViews, AChunkAfterAQuietSpellShowsInBothViewsAtOnce)
 {
     Host h;
-    const QString reply = QString::fromLatin1("\x02" "AB\x03\r");
+    const QString reply = QString::fromLatin1("\x02"
+                                              "AB\x03\r");
     h.views.showBoth(reply);
-    EXPECT_EQ(h.views.txtRxData->toPlainText(), RxText::DrawnInPlainView(RxText::ForPlainView(reply)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(
+        h.views.txtRxData->toPlainText(),
+        RxText::DrawnInPlainView(RxText::ForPlainView(reply)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(Marked(h.views.rtfRxData->document()), "{[02]}AB{[03]}\n");
 
     QTest::qWait(RxViews::kQuietMs + 50);
@@ -148,29 +158,32 @@ TEST(RxViews, AChunkAfterAQuietSpellShowsInBothViewsAtOnce)
 // quiet, or at once when it is switched to.
 TEST(RxViews, WhileDataStreamsOnlyTheViewOnScreenIsDrawn)
 {
-    const QStringList chunks = Chunks(QString::fromLatin1("\x02" "DATA\x03"), 3, 40);
+    const QStringList chunks = Chunks(QString::fromLatin1("\x02"
+                                                          "DATA\x03"),
+                                      3, 40);
     Eager eager;
     eager.feed(chunks);
 
     Host h;
-    h.views.showBoth(chunks.first());   // after a quiet spell: both views
+    h.views.showBoth(chunks.first()); // after a quiet spell: both views
     const QString hiddenBefore = h.views.rtfRxData->toPlainText();
     const qint64 longestPause = Stream(h.views, chunks.mid(1));
     if (longestPause < RxViews::kQuietMs) {
         EXPECT_EQ(h.views.rtfRxData->toPlainText(), hiddenBefore);
     }
     // The view on screen keeps up while the stream runs.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return h.views.txtRxData->toPlainText() == eager.host.views.txtRxData->toPlainText();
-    }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return Marked(h.views.rtfRxData->document()) == Marked(eager.host.views.rtfRxData->document());
-    }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return h.views.txtRxData->toPlainText() == eager.host.views.txtRxData->toPlainText(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Marked(h.views.rtfRxData->document()) == Marked(eager.host.views.rtfRxData->document()); }, 2000));
 }
 
 TEST(RxViews, SwitchingViewsBringsTheOtherUpToDateAtOnce)
 {
-    const QStringList chunks = Chunks(QString::fromLatin1("\x1b" "K\x7f" "abc"), 200, 30);
+    const QStringList chunks = Chunks(QString::fromLatin1("\x1b"
+                                                          "K\x7f"
+                                                          "abc"),
+                                      200, 30);
     Eager eager;
     eager.feed(chunks);
 

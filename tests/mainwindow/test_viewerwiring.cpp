@@ -78,7 +78,7 @@ struct ViewerWiring : ::testing::Test, FakePorts {
         f.close();
         area()->fncBitmapLoad2(0, path);
         BitmapViewer* v = area()->viewer(0);
-        v->setGeometry(0, 0, 640, 512);   // half size: one screen pixel is two picture pixels
+        v->setGeometry(0, 0, 640, 512); // half size: one screen pixel is two picture pixels
         return v;
     }
 };
@@ -160,7 +160,7 @@ TEST_F(ViewerWiring, RightClickBesideTheViewersOpensTheViewMenu)
 {
     loadPicture();
     QWidget* view = area()->viewArea();
-    const QPoint empty(view->width() - 2, view->height() - 2);   // right of the half-size picture
+    const QPoint empty(view->width() - 2, view->height() - 2); // right of the half-size picture
     auto rightClick = [&] {
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(empty), QPointF(view->mapToGlobal(empty)), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);

@@ -35,7 +35,13 @@ TEST(FunctionKeyTable, EachKeyAndModifierPairHasOneAction)
 {
     using K = FunctionKeyAction;
     const auto S = Qt::ShiftModifier, C = Qt::ControlModifier, N = Qt::NoModifier;
-    struct Case { int key; Qt::KeyboardModifiers mods; K::Kind kind; const char* text; int arg; };
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        K::Kind kind;
+        const char* text;
+        int arg;
+    };
     const Case cases[] = {
         {Qt::Key_F1, N, K::Command, "$$Version$$", 0},
         {Qt::Key_F1, S, K::Command, "$$ComSettings$$", 0},
@@ -63,7 +69,7 @@ TEST(FunctionKeyTable, EachKeyAndModifierPairHasOneAction)
         {Qt::Key_F12, S, K::Command, "$$LogClear$$", 0},
         {Qt::Key_F12, C, K::Command, "FWRITE=decApp2", 0},
         {Qt::Key_0, S | C, K::Command, "9600bps", 0},
-        {Qt::Key_At, S | C, K::Command, "38400bps", 0},      // Shift+2 as the platform reports it
+        {Qt::Key_At, S | C, K::Command, "38400bps", 0}, // Shift+2 as the platform reports it
         {Qt::Key_Dollar, S | C, K::Command, "115200bps", 0},
         {Qt::Key_4, C, K::None, "", 0},
         {Qt::Key_Backslash, S | C, K::SpeedStep, "", +1},
@@ -84,7 +90,7 @@ TEST(FunctionKeyTable, SpeedStepsStopAtTheEndsAndStartFromUnknownSpeeds)
 {
     const int cases[][3] = {
         {9600, +1, 19200}, {57600, +1, 115200}, {115200, +1, 115200}, {4800, +1, 9600},
-        {19200, -1, 9600}, {9600, -1, 9600}, {4800, -1, 4800}, {115200, -1, 57600},
+        {19200, -1, 9600}, {9600, -1, 9600},    {4800, -1, 4800},     {115200, -1, 57600},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NextSerialSpeed(c[0], c[1]), c[2]) << c[0] << " " << c[1];
@@ -96,9 +102,9 @@ TEST(HexBoxes, TypedCharactersAreFilteredAndEditingKeysPass)
     std::unique_ptr<QLineEdit> owner(box);
     QTest::keyClicks(box, "a-Z9");
     EXPECT_EQ(box->text(), "A9");
-    QTest::keyClick(box, Qt::Key_7);                     // full: a third digit is refused
+    QTest::keyClick(box, Qt::Key_7); // full: a third digit is refused
     EXPECT_EQ(box->text(), "A9");
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);   // select all...
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier); // select all...
     QTest::keyClick(box, Qt::Key_Delete);                 // ...and delete
     EXPECT_EQ(box->text(), "");
     QTest::keyClicks(box, "1f");
@@ -106,7 +112,7 @@ TEST(HexBoxes, TypedCharactersAreFilteredAndEditingKeysPass)
     QTest::keyClick(box, Qt::Key_Delete);
     EXPECT_EQ(box->text(), "F");
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_C);                      // replaces the selection
+    QTest::keyClick(box, Qt::Key_C); // replaces the selection
     EXPECT_EQ(box->text(), "C");
 }
 
@@ -142,7 +148,7 @@ TEST(TransferServiceScope, EveryWayOutUnlocksOnce)
         scope->finish();
         EXPECT_FALSE(service.running());
         EXPECT_FALSE(control.operationRunning());
-    }   // the destructor after finish() does nothing more
+    } // the destructor after finish() does nothing more
     ASSERT_EQ(locks.size(), 2);
     EXPECT_TRUE(locks[0][0].toBool());
     EXPECT_FALSE(locks[1][0].toBool());
@@ -176,7 +182,7 @@ TEST(TransmitRowPart, SendsTextOrHexAndKeepsTheFramingOfTheLink)
     QTest::keyClicks(box, "?ver");
     QTest::keyClick(box, Qt::Key_Return);
     row.setText("?ver");
-    row.SubmitTransmitBox();   // the same text twice is one history entry
+    row.SubmitTransmitBox(); // the same text twice is one history entry
     EXPECT_EQ(commands, QStringList({"?ver", "?ver"}));
     EXPECT_EQ(Child<QComboBox>(row, "cboTxData")->count(), 1);
     EXPECT_TRUE(row.text().isEmpty());
@@ -186,12 +192,13 @@ TEST(TransmitRowPart, SendsTextOrHexAndKeepsTheFramingOfTheLink)
     QTest::keyClicks(box, "02 4g1");
     EXPECT_EQ(row.text(), "0241");
     row.SubmitTransmitBox();
-    EXPECT_EQ(bytes, QByteArray("\x02" "A"));
+    EXPECT_EQ(bytes, QByteArray("\x02"
+                                "A"));
 
     // The Setup menu's presets and the boxes write the link's framing bytes.
-    row.terminatorPresetMenu()->actions().at(3)->trigger();   // CR LF
+    row.terminatorPresetMenu()->actions().at(3)->trigger(); // CR LF
     EXPECT_EQ(link.TerminatorText, QByteArray("\r\n"));
-    row.headerPresetMenu()->actions().at(0)->trigger();       // none
+    row.headerPresetMenu()->actions().at(0)->trigger(); // none
     EXPECT_EQ(link.HeaderText, QByteArray());
     auto* head = Child<QLineEdit>(row, "txtHead1");
     head->setText("2");
@@ -210,7 +217,7 @@ TEST(ControlCharPanelPart, SendsTheChosenControlCharacterAndTheFixedOnes)
     ControlCharPanel panel(nullptr);
     QByteArray sent;
     QObject::connect(&panel, &ControlCharPanel::byteToSend, [&](char b) { sent += b; });
-    Child<QPushButton>(panel, "cmdChar")->click();            // 03 to start with
+    Child<QPushButton>(panel, "cmdChar")->click(); // 03 to start with
     Child<QComboBox>(panel, "cboChar")->setCurrentIndex(0x1B);
     emit Child<QComboBox>(panel, "cboChar")->activated(0x1B);
     Child<QPushButton>(panel, "cmdChar")->click();
@@ -235,16 +242,18 @@ TEST(ControlCharPanelPart, SendsTheChosenControlCharacterAndTheFixedOnes)
 TEST(ProvisioningPanelPart, EnterPicksTheReaderOtherKeysAreNamedFunctionKeysGoOn)
 {
     ProvisioningPanel panel(nullptr);
-    panel.applyReply(3, "127.0.0.11",
-                     QStringLiteral("%1%2%3%4\r").arg(QString(16, u' '), QStringLiteral("27110"),
-                                                      QString(37, u' '), QStringLiteral("00-00-0B")));
+    panel.applyReply(
+        3, "127.0.0.11",
+        QStringLiteral("%1%2%3%4\r")
+            .arg(QString(16, u' '), QStringLiteral("27110"), QString(37, u' '), QStringLiteral("00-00-0B")));
     auto* list = Child<ReaderList>(panel, "lvwZQIM7720NET");
     ASSERT_EQ(list->topLevelItemCount(), 1);
     list->topLevelItem(0)->setSelected(true);
     QStringList messages;
     QList<int> functionKeys;
     QObject::connect(&panel, &ProvisioningPanel::keyMessage, [&](const QString& m) { messages << m; });
-    QObject::connect(&panel, &ProvisioningPanel::functionKey, [&](int key, Qt::KeyboardModifiers) { functionKeys << key; });
+    QObject::connect(&panel, &ProvisioningPanel::functionKey,
+                     [&](int key, Qt::KeyboardModifiers) { functionKeys << key; });
 
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(Child<QLineEdit>(panel, "txtComm4")->text(), "127.0.0.11");
@@ -270,7 +279,7 @@ TEST(LinkIconPart, ASingleClickIsReportedAfterTheDoubleClickTimeAndADoubleClickO
 
     QTest::mouseClick(&icon, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
-    EXPECT_EQ(clicked, 0);   // not yet: it may still become a double click
+    EXPECT_EQ(clicked, 0); // not yet: it may still become a double click
     EXPECT_TRUE(EventPump::waitUntil([&] { return clicked == 1; }, 2000));
 
     // Press, release, press, double click, release: one double click, no single click.

@@ -42,8 +42,7 @@ public:
     {
         const int bus = ++m_usbCount;
         const std::string dev = "1-" + std::to_string(bus);
-        const std::filesystem::path usb =
-            root() / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1" / dev;
+        const std::filesystem::path usb = root() / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1" / dev;
         const std::filesystem::path iface = usb / (dev + ":1.0");
         std::filesystem::create_directories(iface);
         write(usb / "idVendor", "1a2b\n");
@@ -90,10 +89,7 @@ public:
         std::filesystem::create_symlink(target, portsDir() / entry);
     }
 
-    void addPortFile(const std::string& entry, const std::string& text)
-    {
-        write(portsDir() / entry, text);
-    }
+    void addPortFile(const std::string& entry, const std::string& text) { write(portsDir() / entry, text); }
 
     static void write(const std::filesystem::path& path, const std::string& text)
     {

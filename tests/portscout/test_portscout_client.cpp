@@ -30,7 +30,7 @@ protected:
     FakeSysfs m_fake;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PortscoutClientTest, WalksReaderPortsThroughTheLibraryInTheProgramFolder)
 {

@@ -64,7 +64,7 @@ std::string toShiftJis(const std::string& utf8)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PortscoutSearch, ReaderPortsAreWalkedInAscendingOrder)
 {
@@ -86,9 +86,9 @@ TEST(PortscoutSearch, ReaderPortsAreWalkedInAscendingOrder)
 TEST(PortscoutSearch, DefaultNumbersFollowTheDeviceNames)
 {
     FakeSysfs fake;
-    fake.addUsbTty("ttyACM2", kEnglishProduct);  // COM67
-    fake.addUsbTty("ttyUSB0", kEnglishProduct);  // COM33
-    fake.addUsbTty("ttyUSB10", kJapaneseProduct);  // COM43
+    fake.addUsbTty("ttyACM2", kEnglishProduct);   // COM67
+    fake.addUsbTty("ttyUSB0", kEnglishProduct);   // COM33
+    fake.addUsbTty("ttyUSB10", kJapaneseProduct); // COM43
     fake.addUsbTty("ttyUSB40", kEnglishProduct);  // beyond the default ranges: no number
     EXPECT_EQ(walk(fake), (std::vector<int>{33, 43, 67}));
 }
@@ -96,13 +96,13 @@ TEST(PortscoutSearch, DefaultNumbersFollowTheDeviceNames)
 TEST(PortscoutSearch, PortsFolderOverridesTheDefaultNumbers)
 {
     FakeSysfs fake;
-    fake.addUsbTty("ttyUSB0", kEnglishProduct);  // default 33, entry says 5
-    fake.addUsbTty("ttyUSB1", kEnglishProduct);  // default 34, file entry says 7
-    fake.addUsbTty("ttyUSB2", kEnglishProduct);  // default 35, but COM35 belongs to another device
-    fake.addUsbTty("ttyACM0", kEnglishProduct);  // no entry: keeps 65
+    fake.addUsbTty("ttyUSB0", kEnglishProduct); // default 33, entry says 5
+    fake.addUsbTty("ttyUSB1", kEnglishProduct); // default 34, file entry says 7
+    fake.addUsbTty("ttyUSB2", kEnglishProduct); // default 35, but COM35 belongs to another device
+    fake.addUsbTty("ttyACM0", kEnglishProduct); // no entry: keeps 65
     fake.addPortSymlink("COM5", "/dev/ttyUSB0");
     fake.addPortFile("COM7", "/dev/ttyUSB1\r\n");
-    fake.addPortSymlink("COM35", "/dev/ttyUSB9");  // target need not exist
+    fake.addPortSymlink("COM35", "/dev/ttyUSB9"); // target need not exist
     EXPECT_EQ(walk(fake), (std::vector<int>{5, 7, 65}));
 }
 
@@ -136,9 +136,9 @@ TEST(PortscoutSearch, PortsAbove127AreNeverReturned)
     fake.addUsbTty("ttyUSB1", kEnglishProduct);
     fake.addUsbTty("ttyUSB2", kEnglishProduct);
     fake.addUsbTty("ttyUSB3", kEnglishProduct);
-    fake.addPortSymlink("COM150", "/dev/ttyUSB0");  // a signed byte would hold -106
-    fake.addPortSymlink("COM300", "/dev/ttyUSB1");  // a byte would wrap to 44
-    fake.addPortSymlink("COM256", "/dev/ttyUSB2");  // a byte would wrap to 0
+    fake.addPortSymlink("COM150", "/dev/ttyUSB0"); // a signed byte would hold -106
+    fake.addPortSymlink("COM300", "/dev/ttyUSB1"); // a byte would wrap to 44
+    fake.addPortSymlink("COM256", "/dev/ttyUSB2"); // a byte would wrap to 0
     fake.addPortSymlink("COM127", "/dev/ttyUSB3");
     EXPECT_EQ(walk(fake), (std::vector<int>{127}));
     EXPECT_EQ(find(-1000, fake), 127);
@@ -182,8 +182,8 @@ TEST(PortscoutSearch, FriendlyNameMustFitItsBuffer)
     fake.addUsbTty("ttyUSB1", kEnglishProduct + std::string(300, 'x'));
     const PortsFolder ports(fake.portsDir());
 
-    const std::filesystem::path usb = *findUsbDevice(
-        std::filesystem::canonical(fake.root() / "class/tty/ttyUSB0/device"), fake.root());
+    const std::filesystem::path usb =
+        *findUsbDevice(std::filesystem::canonical(fake.root() / "class/tty/ttyUSB0/device"), fake.root());
     struct Case {
         std::size_t productLength;
         bool readable;
@@ -205,8 +205,8 @@ TEST(PortscoutSearch, FriendlyNameMustFitItsBuffer)
 TEST(PortscoutSearch, DeadlineEndsTheSearchWithThePortsFoundSoFar)
 {
     FakeSysfs fake;
-    fake.addUsbTty("ttyACM0", kEnglishProduct);  // COM65, enumerated first
-    fake.addUsbTty("ttyUSB0", kEnglishProduct);  // COM33
+    fake.addUsbTty("ttyACM0", kEnglishProduct); // COM65, enumerated first
+    fake.addUsbTty("ttyUSB0", kEnglishProduct); // COM33
     const Environment env{fake.root(), fake.portsDir()};
 
     // Pumps: start, before the device set, two per device, one past the
@@ -253,7 +253,7 @@ TEST(PortscoutPatterns, NumberMustFollowTheFixedText)
     const std::string e = kEnglishProduct + " (COM";
     const std::vector<Case> cases{
         {e + "12)", 12},
-        {e + "12", 12},           // the closing parenthesis is not checked
+        {e + "12", 12}, // the closing parenthesis is not checked
         {e + "7) spare", 7},
         {e + "0)", 0},
         {e + "99999999999)", INT32_MAX},
@@ -281,11 +281,20 @@ TEST(PortscoutNumbers, DefaultMapping)
         const char* tty;
         int com;
     };
-    for (const Case& c : std::vector<Case>{{"ttyS0", 1},    {"ttyS31", 32},  {"ttyS32", 0},
-                                           {"ttyUSB0", 33}, {"ttyUSB31", 64}, {"ttyUSB32", 0},
-                                           {"ttyACM0", 65}, {"ttyACM31", 96}, {"ttyACM32", 0},
-                                           {"ttyUSB01", 0}, {"ttyUSB", 0},   {"ttyAMA0", 0},
-                                           {"tty0", 0},     {"ttyUSB1x", 0}})
+    for (const Case& c : std::vector<Case>{{"ttyS0", 1},
+                                           {"ttyS31", 32},
+                                           {"ttyS32", 0},
+                                           {"ttyUSB0", 33},
+                                           {"ttyUSB31", 64},
+                                           {"ttyUSB32", 0},
+                                           {"ttyACM0", 65},
+                                           {"ttyACM31", 96},
+                                           {"ttyACM32", 0},
+                                           {"ttyUSB01", 0},
+                                           {"ttyUSB", 0},
+                                           {"ttyAMA0", 0},
+                                           {"tty0", 0},
+                                           {"ttyUSB1x", 0}})
         EXPECT_EQ(defaultComNumber(c.tty), c.com) << c.tty;
 }
 
@@ -293,13 +302,13 @@ TEST(PortscoutNumbers, PortsFolderEntries)
 {
     FakeSysfs fake;
     fake.addPortSymlink("COM4", "/dev/ttyUSB0");
-    fake.addPortSymlink("COM2", "/dev/ttyUSB0");        // two names for one device: the smaller
+    fake.addPortSymlink("COM2", "/dev/ttyUSB0"); // two names for one device: the smaller
     fake.addPortFile("COM12", "/dev/ttyACM3\nignored\n");
-    fake.addPortSymlink("COM40", "../dev/ttyUSB6");      // compared as text, not resolved
-    fake.addPortSymlink("COM007", "/dev/ttyUSB5");       // not a name the serial layer builds
+    fake.addPortSymlink("COM40", "../dev/ttyUSB6"); // compared as text, not resolved
+    fake.addPortSymlink("COM007", "/dev/ttyUSB5");  // not a name the serial layer builds
     fake.addPortSymlink("com8", "/dev/ttyUSB5");
     fake.addPortSymlink("COM9x", "/dev/ttyUSB5");
-    fake.addPortSymlink("COM33", "/dev/ttyS4");          // takes COM33 away from ttyUSB0's default
+    fake.addPortSymlink("COM33", "/dev/ttyS4"); // takes COM33 away from ttyUSB0's default
     std::filesystem::create_directory(fake.portsDir() / "COM11");
 
     const PortsFolder ports(fake.portsDir());

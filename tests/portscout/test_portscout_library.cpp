@@ -57,7 +57,7 @@ protected:
     PortscoutFn m_fn = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LoadedPortscout, WalksTheReaderPortsOfTheTreeNamedByTheEnvironment)
 {

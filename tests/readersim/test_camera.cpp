@@ -40,7 +40,7 @@ QList<int> Exchange(BlockSender& s, QByteArray* reassembled = nullptr)
             break;
         }
         if (out.isEmpty() || out.startsWith(CAN)) {
-            got.append(out.isEmpty() ? -2 : -3);   // silence, cancel
+            got.append(out.isEmpty() ? -2 : -3); // silence, cancel
             break;
         }
         const bool ok = SumOk(out);
@@ -59,7 +59,7 @@ TEST(SimCamera, SendsBlocksAndWaitsForTheAnswerToEot)
     const QByteArray file = File(300);
     BlockSender s(file, Fault::None);
     EXPECT_EQ(s.start(), QByteArray("IMG\r"));
-    EXPECT_TRUE(s.onByte(ACK).isEmpty());   // nothing before the receiver's NAK
+    EXPECT_TRUE(s.onByte(ACK).isEmpty()); // nothing before the receiver's NAK
     QByteArray data;
     EXPECT_EQ(Exchange(s, &data), (QList<int>{1, 2, 3, -1}));
     EXPECT_TRUE(s.delivered());
@@ -71,7 +71,7 @@ TEST(SimCamera, Faults)
 {
     struct Case {
         Fault fault;
-        QList<int> blocks;   // 0: a block with a bad sum
+        QList<int> blocks; // 0: a block with a bad sum
         bool delivered;
     };
     const Case cases[] = {

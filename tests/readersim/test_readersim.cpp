@@ -22,26 +22,30 @@ constexpr int kLimitMs = 5000;
 QByteArray readAtLeast(QTcpSocket& socket, int count)
 {
     QByteArray got;
-    (void)QTest::qWaitFor([&] {
-        got += socket.readAll();
-        return got.size() >= count;
-    }, kLimitMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            got += socket.readAll();
+            return got.size() >= count;
+        },
+        kLimitMs);
     return got;
 }
 
 QByteArray readFd(int fd, int count)
 {
     QByteArray got;
-    (void)QTest::qWaitFor([&] {
-        char buffer[512];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, int(n));
-        }
-        return got.size() >= count;
-    }, kLimitMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            char buffer[512];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                got.append(buffer, int(n));
+            }
+            return got.size() >= count;
+        },
+        kLimitMs);
     return got;
 }
 
@@ -84,10 +88,7 @@ struct ReplyCase {
     QByteArray reply;
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* os)
-{
-    *os << c.command;
-}
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.command; }
 
 class SimulatorReplies : public SimulatorTcp, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -97,17 +98,18 @@ TEST_P(SimulatorReplies, AnswersEachCommand)
     EXPECT_EQ(ask(c.command, int(c.reply.size())), c.reply) << c.command;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SimulatorReplies, ::testing::Values(
-    ReplyCase{"?", "OK\r"},
-    ReplyCase{"SET=DFT", "OK\r"},
-    ReplyCase{"WSETS", "OK\r"},
-    ReplyCase{"reset", "OK\r"},
-    ReplyCase{"BAUD=9", "OK\r"},
-    ReplyCase{"ORVANEMAC=02-7B-C4-01-2A-0B,quoddlex", "OK\r"},
-    ReplyCase{"ORVANEMAC=02-7B-C4-01-2A", "NG\r"},
-    ReplyCase{"HELLO reader", "HELLO reader\r"},
-    ReplyCase{"SIM:CTRL", QByteArray("\x02" "AB" "\x03\x1b\x06\x00\x7f\r", 9)},
-    ReplyCase{"SIM:LINES=3", "LINE1\rLINE2\rLINE3\r"}));
+INSTANTIATE_TEST_SUITE_P(Table, SimulatorReplies,
+                         ::testing::Values(ReplyCase{"?", "OK\r"}, ReplyCase{"SET=DFT", "OK\r"},
+                                           ReplyCase{"WSETS", "OK\r"}, ReplyCase{"reset", "OK\r"},
+                                           ReplyCase{"BAUD=9", "OK\r"},
+                                           ReplyCase{"ORVANEMAC=02-7B-C4-01-2A-0B,quoddlex", "OK\r"},
+                                           ReplyCase{"ORVANEMAC=02-7B-C4-01-2A", "NG\r"},
+                                           ReplyCase{"HELLO reader", "HELLO reader\r"},
+                                           ReplyCase{"SIM:CTRL", QByteArray("\x02"
+                                                                            "AB"
+                                                                            "\x03\x1b\x06\x00\x7f\r",
+                                                                            9)},
+                                           ReplyCase{"SIM:LINES=3", "LINE1\rLINE2\rLINE3\r"}));
 
 TEST_F(SimulatorTcp, SeveralCommandsInOneWriteEmptyOnesIgnored)
 {
@@ -161,7 +163,7 @@ TEST_F(SimulatorTcp, AckModeCountsTerminatorsAndAcks)
     sim.clearLog();
     EXPECT_EQ(ask("SIM:ACK=0", 3), QByteArray("OK\r"));
     EXPECT_FALSE(sim.ackMode());
-    EXPECT_EQ(sim.terminatorsSent(), 0);   // the OK went out after ACK mode was switched off
+    EXPECT_EQ(sim.terminatorsSent(), 0); // the OK went out after ACK mode was switched off
 }
 
 TEST_F(SimulatorTcp, ShiftJisArrivesInTwoWritesSplitAfterTheLeadByte)
@@ -208,14 +210,16 @@ protected:
         }
         udp.writeDatagram("\r" + command + "\r", QHostAddress::LocalHost, sim.udpPort());
         QByteArray reply;
-        (void)QTest::qWaitFor([&] {
-            if (!udp.hasPendingDatagrams())
-                return false;
-            const QNetworkDatagram d = udp.receiveDatagram();
-            EXPECT_EQ(d.senderPort(), sim.udpPort());
-            reply = d.data();
-            return true;
-        }, kLimitMs);
+        (void)QTest::qWaitFor(
+            [&] {
+                if (!udp.hasPendingDatagrams())
+                    return false;
+                const QNetworkDatagram d = udp.receiveDatagram();
+                EXPECT_EQ(d.senderPort(), sim.udpPort());
+                reply = d.data();
+                return true;
+            },
+            kLimitMs);
         return reply;
     }
     QUdpSocket udp;
@@ -241,8 +245,8 @@ TEST_F(SimulatorUdp, WhoGivesPortAndMacColumns)
 {
     const QByteArray reply = askUdp("?who");
     ASSERT_GE(reply.size(), 66);
-    EXPECT_EQ(reply.mid(16, 5).toUInt(), sim.tcpPort());   // characters 17 to 21
-    EXPECT_EQ(reply.mid(58, 8), QByteArray("00-2A-0B"));   // characters 59 to 66
+    EXPECT_EQ(reply.mid(16, 5).toUInt(), sim.tcpPort()); // characters 17 to 21
+    EXPECT_EQ(reply.mid(58, 8), QByteArray("00-2A-0B")); // characters 59 to 66
 
     EXPECT_EQ(askUdp("ORVANEMAC=02-7B-C4-01-FF-3C,quoddlex"), QByteArray("OK\r"));
     EXPECT_EQ(askUdp("?who").mid(58, 8), QByteArray("01-FF-3C"));
@@ -290,7 +294,10 @@ TEST(SimulatorPty, RepliesOverThePtyAndSurvivesReopen)
         ASSERT_EQ(::write(fd, "\r?ver\r\rSIM:CTRL\r", 16), 16);
         const QByteArray reply = readFd(fd, 35 + 9);
         EXPECT_TRUE(reply.startsWith("ReaderSim SysVer")) << reply.toStdString();
-        EXPECT_TRUE(reply.endsWith(QByteArray("\x02" "AB" "\x03\x1b\x06\x00\x7f\r", 9)));
+        EXPECT_TRUE(reply.endsWith(QByteArray("\x02"
+                                              "AB"
+                                              "\x03\x1b\x06\x00\x7f\r",
+                                              9)));
         ::close(fd);
     }
     EXPECT_EQ(sim.commandTexts().size(), 4);
@@ -369,7 +376,7 @@ TEST(SimulatorPty, FeedsFromAGivenMaster)
     int master = -1;
     int slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios tio {};
+    termios tio{};
     ::tcgetattr(slave, &tio);
     ::cfmakeraw(&tio);
     ::tcsetattr(slave, TCSANOW, &tio);
@@ -397,10 +404,10 @@ TEST(SimulatorPty, FeedingAMasterWhoseSlaveClosedDoesNotSpin)
     ::close(slave);
     ReaderSimulator sim;
     ASSERT_TRUE(sim.attachPtyMaster(master));
-    QTest::qWait(300);   // the master reads EIO now; the loop must stay usable
+    QTest::qWait(300); // the master reads EIO now; the loop must stay usable
     const int fd = openSlave(slavePath);
     ASSERT_GE(fd, 0);
-    termios tio {};
+    termios tio{};
     ::tcgetattr(fd, &tio);
     ::cfmakeraw(&tio);
     ::tcsetattr(fd, TCSANOW, &tio);

@@ -10,19 +10,18 @@ namespace {
 
 constexpr int kLimitMs = 10000;
 
-QString programPath()
-{
-    return QStringLiteral(VELTRIM_PROGRAM_DIR "/readersim");
-}
+QString programPath() { return QStringLiteral(VELTRIM_PROGRAM_DIR "/readersim"); }
 
 // Output lines of the running program up to "ready".
 QStringList readUntilReady(QProcess& process)
 {
     QByteArray out;
-    (void)QTest::qWaitFor([&] {
-        out += process.readAllStandardOutput();
-        return out.contains("ready\n") || process.state() == QProcess::NotRunning;
-    }, kLimitMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("ready\n") || process.state() == QProcess::NotRunning;
+        },
+        kLimitMs);
     return QString::fromLocal8Bit(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -60,17 +59,19 @@ TEST(ReadersimProgram, ServesTcpAndLinksThePtyUntilTerminated)
     ASSERT_TRUE(client.waitForConnected(kLimitMs));
     client.write("\r?ver\r");
     QByteArray reply;
-    (void)QTest::qWaitFor([&] {
-        reply += client.readAll();
-        return reply.endsWith('\r');
-    }, kLimitMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            reply += client.readAll();
+            return reply.endsWith('\r');
+        },
+        kLimitMs);
     EXPECT_TRUE(reply.contains("Sys"));
 
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(kLimitMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_FALSE(QFileInfo(link).isSymLink());   // cleaned up on the way out
+    EXPECT_FALSE(QFileInfo(link).isSymLink()); // cleaned up on the way out
 }
 
 TEST(ReadersimProgram, RefusesAnythingButLoopback)

@@ -43,7 +43,10 @@ struct SettingsWindow : ::testing::Test {
         form = std::make_unique<frmSetting>(settings, host);
     }
     template <class T>
-    T* c(const char* name) { return Child<T>(*form, name); }
+    T* c(const char* name)
+    {
+        return Child<T>(*form, name);
+    }
     QStringList press(const char* button)
     {
         host.sent.clear();
@@ -73,10 +76,16 @@ TEST_F(SettingsWindow, CaptionTabsAndCommandBar)
     EXPECT_EQ(tabs->currentIndex(), 3);
 
     // Command bar: reader keys and the configuration keys go to the dispatcher; Get/Set do nothing.
-    const struct { const char* button; QStringList sent; } bar[] = {
-        {"cmdSetDefault", {"SET=DFT"}},         {"cmdGetConfig", {}},
-        {"cmdSetConfig", {}},                   {"cmdSaveConfig", {"$$SaveConfig$$"}},
-        {"cmdLoadConfig", {"$$LoadConfig$$"}},  {"cmdWriteSettings", {"WSETS"}},
+    const struct {
+        const char* button;
+        QStringList sent;
+    } bar[] = {
+        {"cmdSetDefault", {"SET=DFT"}},
+        {"cmdGetConfig", {}},
+        {"cmdSetConfig", {}},
+        {"cmdSaveConfig", {"$$SaveConfig$$"}},
+        {"cmdLoadConfig", {"$$LoadConfig$$"}},
+        {"cmdWriteSettings", {"WSETS"}},
     };
     for (const auto& b : bar) {
         host.sent.clear();
@@ -124,11 +133,21 @@ TEST_F(SettingsWindow, StartStateTagsAndColours)
 TEST_F(SettingsWindow, BoxChecksOnLeaving)
 {
     make();
-    const struct { const char* box; const char* typed; const char* shown; } cases[] = {
-        {"txtReadC390", "5000", "2047"}, {"txtEditPDF1", "0", "1"},     {"txtTestReads", "25", "20"},
-        {"txtTestReads", "35", "40"},    {"txtTestReads", "7", "10"},   {"txtTestReads", "9999", "9990"},
-        {"txtReadInterval", "1200", "999"}, {"txtDecodeTimeout", "20000", "10000"},
-        {"txtRepetitionTime", "10001", "10000"}, {"txtGain", "300", "255"},
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"txtReadC390", "5000", "2047"},
+        {"txtEditPDF1", "0", "1"},
+        {"txtTestReads", "25", "20"},
+        {"txtTestReads", "35", "40"},
+        {"txtTestReads", "7", "10"},
+        {"txtTestReads", "9999", "9990"},
+        {"txtReadInterval", "1200", "999"},
+        {"txtDecodeTimeout", "20000", "10000"},
+        {"txtRepetitionTime", "10001", "10000"},
+        {"txtGain", "300", "255"},
     };
     for (const auto& k : cases) {
         leave(k.box, k.typed);
@@ -204,7 +223,10 @@ TEST_F(SettingsWindow, CharacterCodeBoxesAndReset)
 TEST_F(SettingsWindow, ImmediateSendOptions)
 {
     make(2);
-    const struct { const char* option; QStringList sent; } cases[] = {
+    const struct {
+        const char* option;
+        QStringList sent;
+    } cases[] = {
         {"optSyncMode1", {"LABELS=1", "DECODELIM=100", "TOTALLIM=5000", "SYNCMODE=1"}},
         {"optSyncMode3", {"LABELS=1", "DECODELIM=100", "SYNCMODE=3"}},
         {"optTestMode1", {"TMN=10", "TEST=1"}},
@@ -428,9 +450,9 @@ TEST_F(SettingsWindow, OpensOnTheScreenByTheSameRuleEveryTime)
     const QRect screen = form->screen()->availableGeometry();
     auto onScreen = [&](const QRect& r) {
         // A window larger than the screen at least starts at its top-left corner.
-        return r.left() >= screen.left() && r.top() >= screen.top()
-               && (r.right() <= screen.right() || r.left() == screen.left())
-               && (r.bottom() <= screen.bottom() || r.top() == screen.top());
+        return r.left() >= screen.left() && r.top() >= screen.top() &&
+               (r.right() <= screen.right() || r.left() == screen.left()) &&
+               (r.bottom() <= screen.bottom() || r.top() == screen.top());
     };
     // The main window across the whole screen, then hanging off its right and its left edge.
     const QRect mains[] = {

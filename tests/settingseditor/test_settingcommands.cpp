@@ -41,7 +41,8 @@ TEST(OperationCommands, TxdTable)
              v.decodeTimeout = "250";
              v.repetitionTime = "8000";
          },
-         L({"BR=2", "LABELS=3", "DECODELIM=250", "TOTALLIM=8000", "SYNCMODE=1", "MIRROR=0", "TMN=10", "TEST=0", "stop"})},
+         L({"BR=2", "LABELS=3", "DECODELIM=250", "TOTALLIM=8000", "SYNCMODE=1", "MIRROR=0", "TMN=10", "TEST=0",
+            "stop"})},
         {"test and continue on",
          [](Operation& v) {
              v.syncMode = 3;
@@ -51,7 +52,8 @@ TEST(OperationCommands, TxdTable)
              v.continueMode = 1;
              v.readInterval = "12";
          },
-         L({"BR=1", "LABELS=1", "DECODELIM=100", "SYNCMODE=3", "MIRROR=2", "TMN=50", "TEST=1", "contintvl=12", "continue"})},
+         L({"BR=1", "LABELS=1", "DECODELIM=100", "SYNCMODE=3", "MIRROR=2", "TMN=50", "TEST=1", "contintvl=12",
+            "continue"})},
         {"no sync option selected sends 0; no continue option sends neither",
          [](Operation& v) {
              v.syncMode = -1;
@@ -217,7 +219,8 @@ TEST(SymbologyCommandsTest, SetValueTable)
         const char* set;
     } cases[] = {
         {"Code39 no check digit", Symbology::Code39, [](Frame& f) { f.enabled = true; }, "SET=AM1"},
-        {"Code39 check + transmit", Symbology::Code39, [](Frame& f) { f.enabled = true, f.checkDigits = true; }, "SET=AM2"},
+        {"Code39 check + transmit", Symbology::Code39, [](Frame& f) { f.enabled = true, f.checkDigits = true; },
+         "SET=AM2"},
         {"Code39 check, no transmit", Symbology::Code39,
          [](Frame& f) { f.enabled = true, f.checkDigits = true, f.transmitCD = false; }, "SET=AM3"},
         {"Code39 full ascii", Symbology::Code39, [](Frame& f) { f.enabled = true, f.fullAscii = true; }, "SET=AM4"},
@@ -235,10 +238,15 @@ TEST(SymbologyCommandsTest, SetValueTable)
         {"DataMatrix option 0", Symbology::DataMatrix, [](Frame& f) { f.enabled = true; }, "SET=dM1"},
         {"RSS all kinds", Symbology::RSS, [](Frame& f) { f.enabled = true; }, "SET=eM1F-RSS"},
         {"RSS disabled", Symbology::RSS, [](Frame&) {}, "SET=eM00-RSS"},
-        {"RSS limited only", Symbology::RSS, [](Frame& f) { f.enabled = true, f.rssKinds = {false, false, true, false, false}; },
+        {"RSS limited only", Symbology::RSS,
+         [](Frame& f) {
+             f.enabled = true, f.rssKinds = {false, false, true, false, false};
+         },
          "SET=eM04-RSS"},
         {"Composite UPC+RSS linear", Symbology::Composite,
-         [](Frame& f) { f.enabled = true, f.code128Composite = false, f.output = SymbologyCommands::CompositeOutput::Linear; },
+         [](Frame& f) {
+             f.enabled = true, f.code128Composite = false, f.output = SymbologyCommands::CompositeOutput::Linear;
+         },
          "SET=eM13-CC"},
         {"Composite all, EAN128 output", Symbology::Composite,
          [](Frame& f) { f.enabled = true, f.output = SymbologyCommands::CompositeOutput::EAN128; }, "SET=eM27-CC"},
@@ -274,7 +282,8 @@ TEST(SymbologyCommandsTest, WholeTxdTable)
         {"digits sent as the number they start with", Symbology::Code128,
          [](Frame& f) { f.enabled = true, f.readMin = "0012", f.readMax = "30", f.editMin = "", f.editMax = "99"; },
          L({"SET=CM1", "DIGIT=C12,30", "EDIT=C0,99"})},
-        {"EAN128 start", Symbology::EAN128, [](Frame&) {}, L({"SET=eM0", "DIGIT=e1,2047", "EDIT=e1,2047", "EAN128GSS=1"})},
+        {"EAN128 start", Symbology::EAN128, [](Frame&) {},
+         L({"SET=eM0", "DIGIT=e1,2047", "EDIT=e1,2047", "EAN128GSS=1"})},
         {"Codabar flags", Symbology::Codabar,
          [](Frame& f) { f.enabled = true, f.stspCharCase = true, f.transmitStSp = true; },
          L({"SET=FM1", "DIGIT=F1,2047", "EDIT=F1,2047", "CODACS=1", "CODASS=1"})},

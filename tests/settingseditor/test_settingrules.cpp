@@ -24,8 +24,8 @@ TEST(SettingRules, LeadingNumberReadsLikeTheReader)
 
 TEST(SettingRules, DigitBoxesClampTo1And2047)
 {
-    const Case cases[] = {{"5000", "2047"}, {"0", "1"}, {"", "1"}, {"2047", "2047"}, {"1", "1"},
-                          {"2048", "2047"}, {"6", "6"}, {"123456789012345678901234", "2047"}};
+    const Case cases[] = {{"5000", "2047"}, {"0", "1"},       {"", "1"},  {"2047", "2047"},
+                          {"1", "1"},       {"2048", "2047"}, {"6", "6"}, {"123456789012345678901234", "2047"}};
     for (const Case& c : cases)
         EXPECT_EQ(R::ClampDigits(c.in), c.out) << c.in;
 }
@@ -33,9 +33,21 @@ TEST(SettingRules, DigitBoxesClampTo1And2047)
 TEST(SettingRules, NumberOfReadsRoundsToTensHalfToEvenAndIsClamped)
 {
     const Case cases[] = {
-        {"25", "20"}, {"35", "40"}, {"7", "10"}, {"0", "10"}, {"", "10"}, {"10", "10"},
-        {"14", "10"}, {"16", "20"}, {"45", "40"}, {"55", "60"}, {"100", "100"}, {"9985", "9980"},
-        {"9990", "9990"}, {"9995", "9990"}, {"12345", "9990"},
+        {"25", "20"},
+        {"35", "40"},
+        {"7", "10"},
+        {"0", "10"},
+        {"", "10"},
+        {"10", "10"},
+        {"14", "10"},
+        {"16", "20"},
+        {"45", "40"},
+        {"55", "60"},
+        {"100", "100"},
+        {"9985", "9980"},
+        {"9990", "9990"},
+        {"9995", "9990"},
+        {"12345", "9990"},
         // A number too long for any integer no longer overflows: it is clamped to the field.
         {"99999999999999999999999", "9990"},
     };

@@ -18,13 +18,12 @@ KeyLists tableKeys(std::vector<std::string> table)
 
 TEST(StatwrightPasses, WorkedExampleWithTableKeyList)
 {
-    const std::string dump = dumpText(
-        "+++++ table 1 +++++\r\n"
-        "MODE=3 (comment)\r\n"
-        "+++++ table 0 +++++\r\n"
-        "MODE=1\r\n"
-        "********* END **********\r\n"
-        "Code39 1 1 48 1 48 0:[STX],1:[ETX]\r\n");
+    const std::string dump = dumpText("+++++ table 1 +++++\r\n"
+                                      "MODE=3 (comment)\r\n"
+                                      "+++++ table 0 +++++\r\n"
+                                      "MODE=1\r\n"
+                                      "********* END **********\r\n"
+                                      "Code39 1 1 48 1 48 0:[STX],1:[ETX]\r\n");
     EXPECT_EQ(convertDump(dump, tableKeys({"MODE="})),
               "EDITDDMTBL=0\nMODE=1\nEDITDDMTBL=1\nMODE=3\n"
               "SET=AM1\nDIGIT=A1,48\nEDIT=A1,48\nSYMHEAD=A0,[STX]\nSYMFOOT=A1,[ETX]\n");
@@ -52,15 +51,13 @@ TEST(StatwrightPasses, WhereTheTablePassesStartAndStop)
          "+++++ table 8 +++++\nMODE=8\n+++++ table 5 +++++\nMODE=5\n+++++ table 0 +++++\n"
          "MODE=0\n********* END **********\n",
          "EDITDDMTBL=0\nMODE=0\nEDITDDMTBL=8\nMODE=8\nEDITDDMTBL=5\nMODE=5\n"},
-        {"a table without END runs to the end",
-         "+++++ table 0 +++++\nMODE=0\n+++++ table 1 +++++\nMODE=1\n",
+        {"a table without END runs to the end", "+++++ table 0 +++++\nMODE=0\n+++++ table 1 +++++\nMODE=1\n",
          "EDITDDMTBL=0\nMODE=0\nEDITDDMTBL=1\nMODE=1\n"},
         {"no tables and no keys", "LIGHT=1\n", "LIGHT=1\n"},
         {"a last line without a line end is not converted", "LIGHT=2\nGCV=3", "LIGHT=2\n"},
-        {"a table 0 header without a line end is never seen", "MODE=1\n+++++ table 0 +++++",
-         "MODE=1\n"},
-        {"blank lines and spacing do not matter",
-         "\n\n  +++++ table 0 +++++  \n\n\tMODE =  1 (x)\n", "EDITDDMTBL=0\nMODE=1\n"},
+        {"a table 0 header without a line end is never seen", "MODE=1\n+++++ table 0 +++++", "MODE=1\n"},
+        {"blank lines and spacing do not matter", "\n\n  +++++ table 0 +++++  \n\n\tMODE =  1 (x)\n",
+         "EDITDDMTBL=0\nMODE=1\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(convertDump(c.dump, tableKeys({"MODE="})), c.commands) << c.name;
@@ -79,11 +76,9 @@ TEST(StatwrightPasses, BothKeyListsAndTheItemTable)
 
 TEST(StatwrightPasses, TabsAndDoubleSpacesGiveTheSameResult)
 {
-    const std::string plain =
-        "LIGHT=2 LABELTX=1 (c)\nCode39 1 1 48 1 48 0:[STX],1:[ETX]\nIMODE=2 10,20,300,200\n";
-    const std::string spaced =
-        "  LIGHT =\t2  LABELTX = 1\t(c)\nCode39\t1\t 1  48 1\t\t48 0:[STX] , 1:[ETX]\n"
-        "IMODE=2 \t10 , 20 ,300,200  \n";
+    const std::string plain = "LIGHT=2 LABELTX=1 (c)\nCode39 1 1 48 1 48 0:[STX],1:[ETX]\nIMODE=2 10,20,300,200\n";
+    const std::string spaced = "  LIGHT =\t2  LABELTX = 1\t(c)\nCode39\t1\t 1  48 1\t\t48 0:[STX] , 1:[ETX]\n"
+                               "IMODE=2 \t10 , 20 ,300,200  \n";
     EXPECT_EQ(convertDump(spaced, {}), convertDump(plain, {}));
     EXPECT_FALSE(convertDump(plain, {}).empty());
 }
@@ -110,11 +105,27 @@ TEST(StatwrightPasses, NoByteOfAHostileDumpIsReadOutOfBounds)
     // Every item prefix cut off at every length, at the very end of the text
     // and before a final LF: the translators must stop at the text's end.
     const char* prefixes[] = {
-        "AGC=",       "AGC_ENABLE:", "LIGHT=",     "keep decoding:", "PREFIX=1 (1-[",
-        "SUFFIX=1 (1:[", "E128GS=1 [", "Code39 1 1 48 1 48 0:[STX],1:[ETX]", "check[1]: 10 3F-3F A",
-        "SWA",        "IPFUNC=1 IPSX=0,IPSY=0,IPWX=1,IPWY=2", "FILTER33[i][j]=n FILTER33DM=1 1,2",
-        "IMODE=2 1,2,3,4", "PRESET LENGTH:", "DATA(HEX): 41 42", "IP address [>> 1]\nSub net mask [>> 255",
-        "Default gateway [>> ", "Send Barcode (IPBAR", "USBCOMPAT", "viHead=1 [STX][", "TAGDFORM=[\\8",
+        "AGC=",
+        "AGC_ENABLE:",
+        "LIGHT=",
+        "keep decoding:",
+        "PREFIX=1 (1-[",
+        "SUFFIX=1 (1:[",
+        "E128GS=1 [",
+        "Code39 1 1 48 1 48 0:[STX],1:[ETX]",
+        "check[1]: 10 3F-3F A",
+        "SWA",
+        "IPFUNC=1 IPSX=0,IPSY=0,IPWX=1,IPWY=2",
+        "FILTER33[i][j]=n FILTER33DM=1 1,2",
+        "IMODE=2 1,2,3,4",
+        "PRESET LENGTH:",
+        "DATA(HEX): 41 42",
+        "IP address [>> 1]\nSub net mask [>> 255",
+        "Default gateway [>> ",
+        "Send Barcode (IPBAR",
+        "USBCOMPAT",
+        "viHead=1 [STX][",
+        "TAGDFORM=[\\8",
     };
     for (const char* p : prefixes) {
         const std::string full = p;
@@ -133,15 +144,69 @@ TEST(StatwrightPasses, RandomDumpsOfListingFragments)
     // Fragments of real items glued together at random, so that markers,
     // names and line ends fall at every place; run under the sanitizers this
     // guards the bounds of every translator.
-    const char* fragments[] = {
-        "AGC=", "AGC_ENABLE:", "LIGHT=", "LABELTX", "keep decoding:", "PREFIX=", "SUFFIX=",
-        "1:", "1-", "[", "]", "[STX]", "[ HT]", "[\\8", "[ HE]", " 0:[ HE]", " (0:non 1:[HE])",
-        "Code39 ", "RSS Family ", "1 ", "48 ", "0:[NUL],", "check[1]: ", "3F-3F ", "SWA", "SWS",
-        "SWL", "IPFUNC", "IPSX=", "IPWY=", ",", "FILTER33[i][j]=n ", "FILTER33DM=", "IMODE=",
-        "PRESET LENGTH:", "DATA(HEX):", " 41", " 0D", "DATA(ASCII):", "IP address", "[>> ",
-        "Sub net mask", "255.255.255.000", "Default gateway", "Send Barcode", "IPBAR", ")", " : ",
-        "USBCOMPAT", "viHead=", "TAGDFORM=", "+++++ table 0 +++++", "+++++ table 3 +++++",
-        "********* END **********", "MODE=", "\r\n", "\n", "\t", " ", "  ", "=", "(", "x"};
+    const char* fragments[] = {"AGC=",
+                               "AGC_ENABLE:",
+                               "LIGHT=",
+                               "LABELTX",
+                               "keep decoding:",
+                               "PREFIX=",
+                               "SUFFIX=",
+                               "1:",
+                               "1-",
+                               "[",
+                               "]",
+                               "[STX]",
+                               "[ HT]",
+                               "[\\8",
+                               "[ HE]",
+                               " 0:[ HE]",
+                               " (0:non 1:[HE])",
+                               "Code39 ",
+                               "RSS Family ",
+                               "1 ",
+                               "48 ",
+                               "0:[NUL],",
+                               "check[1]: ",
+                               "3F-3F ",
+                               "SWA",
+                               "SWS",
+                               "SWL",
+                               "IPFUNC",
+                               "IPSX=",
+                               "IPWY=",
+                               ",",
+                               "FILTER33[i][j]=n ",
+                               "FILTER33DM=",
+                               "IMODE=",
+                               "PRESET LENGTH:",
+                               "DATA(HEX):",
+                               " 41",
+                               " 0D",
+                               "DATA(ASCII):",
+                               "IP address",
+                               "[>> ",
+                               "Sub net mask",
+                               "255.255.255.000",
+                               "Default gateway",
+                               "Send Barcode",
+                               "IPBAR",
+                               ")",
+                               " : ",
+                               "USBCOMPAT",
+                               "viHead=",
+                               "TAGDFORM=",
+                               "+++++ table 0 +++++",
+                               "+++++ table 3 +++++",
+                               "********* END **********",
+                               "MODE=",
+                               "\r\n",
+                               "\n",
+                               "\t",
+                               " ",
+                               "  ",
+                               "=",
+                               "(",
+                               "x"};
     KeyLists keys;
     keys.setting = {"MODE=", "="};
     keys.table = {"MODE="};
@@ -158,5 +223,5 @@ TEST(StatwrightPasses, RandomDumpsOfListingFragments)
     }
 }
 
-}  // namespace
-}  // namespace statwright
+} // namespace
+} // namespace statwright

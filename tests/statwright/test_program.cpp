@@ -126,12 +126,12 @@ TEST(StatwrightFiles, OnlyRegularFilesAreRead)
     };
     const Case cases[] = {
         {dir / "plain", 100, true, "0123456789"},
-        {dir / "plain", 4, true, "0123"},          // cut at the buffer, not refused
+        {dir / "plain", 4, true, "0123"}, // cut at the buffer, not refused
         {dir / "link", 100, true, "0123456789"},
         {dir / "missing", 100, false, ""},
         {dir.path().string(), 100, false, ""},
         {dir / "pipe", 100, false, ""},
-        {"/dev/zero", 100, false, ""},              // a device, even one that never ends
+        {"/dev/zero", 100, false, ""}, // a device, even one that never ends
     };
     for (const Case& c : cases) {
         std::string content = "stale";
@@ -158,10 +158,9 @@ TEST_F(StatwrightRun, KeyListsComeFromTheOwnFolderUnderTheBaseName)
 {
     writeFile(dir / "Conv.ini", "SCANMODE\r\nHEAD");
     writeFile(dir / "Conv.tbl", "MODE\n");
-    writeFile(dir / "Statwright.ini", "OTHER\n");  // another converter's list
-    writeFile(dir / "dump.DEF",
-              "+++++ table 0 +++++\r\nMODE=1\r\n********* END **********\r\n"
-              "SCANMODE=2 (0:xx 1:yy)\r\nHEAD=[STX]\r\nOTHER=1\r\n");
+    writeFile(dir / "Statwright.ini", "OTHER\n"); // another converter's list
+    writeFile(dir / "dump.DEF", "+++++ table 0 +++++\r\nMODE=1\r\n********* END **********\r\n"
+                                "SCANMODE=2 (0:xx 1:yy)\r\nHEAD=[STX]\r\nOTHER=1\r\n");
     EXPECT_EQ(runProgram({dir / "dump.DEF"}, exe()), kExitOk);
     EXPECT_EQ(readFile(output()), "EDITDDMTBL=0\r\nMODE=1\r\nSCANMODE=2\r\nHEAD=\r\n");
 }
@@ -194,9 +193,8 @@ TEST_F(StatwrightRun, LineEndsOfTheDumpDoNotMatter)
     const std::string fromLf = readFile(output());
     ASSERT_EQ(runProgram({dir / "crlf.DEF"}, exe()), kExitOk);
     EXPECT_EQ(readFile(output()), fromLf);
-    EXPECT_EQ(fromLf,
-              "LIGHT=2\r\nLABELTX=1\r\nSET=AM1\r\nDIGIT=A1,48\r\nEDIT=A1,48\r\n"
-              "SYMHEAD=A0,[STX]\r\nSYMFOOT=A1,[ETX]\r\nGCV=1\r\n");
+    EXPECT_EQ(fromLf, "LIGHT=2\r\nLABELTX=1\r\nSET=AM1\r\nDIGIT=A1,48\r\nEDIT=A1,48\r\n"
+                      "SYMHEAD=A0,[STX]\r\nSYMFOOT=A1,[ETX]\r\nGCV=1\r\n");
 }
 
 TEST_F(StatwrightRun, ADumpBeyondTheBufferIsCutOff)
@@ -266,12 +264,10 @@ protected:
 TEST_F(StatwrightExecutable, ExitCodesAndFiles)
 {
     writeFile(dir / "Statwright.tbl", "MODE\r\n");
-    writeFile(dir / "dump.DEF",
-              "+++++ table 1 +++++\r\nMODE=3 (comment)\r\n+++++ table 0 +++++\r\nMODE=1\r\n"
-              "********* END **********\r\nCode39 1 1 48 1 48 0:[STX],1:[ETX]\r\n");
-    const std::string expected =
-        "EDITDDMTBL=0\r\nMODE=1\r\nEDITDDMTBL=1\r\nMODE=3\r\nSET=AM1\r\nDIGIT=A1,48\r\n"
-        "EDIT=A1,48\r\nSYMHEAD=A0,[STX]\r\nSYMFOOT=A1,[ETX]\r\n";
+    writeFile(dir / "dump.DEF", "+++++ table 1 +++++\r\nMODE=3 (comment)\r\n+++++ table 0 +++++\r\nMODE=1\r\n"
+                                "********* END **********\r\nCode39 1 1 48 1 48 0:[STX],1:[ETX]\r\n");
+    const std::string expected = "EDITDDMTBL=0\r\nMODE=1\r\nEDITDDMTBL=1\r\nMODE=3\r\nSET=AM1\r\nDIGIT=A1,48\r\n"
+                                 "EDIT=A1,48\r\nSYMHEAD=A0,[STX]\r\nSYMFOOT=A1,[ETX]\r\n";
 
     EXPECT_EQ(run({}), 1);
     EXPECT_FALSE(fs::exists(dir / "Statwright.s"));
@@ -335,5 +331,5 @@ TEST_F(StatwrightExecutable, AnotherFileNameGivesAnotherBase)
     EXPECT_FALSE(fs::exists(dir / "Statwright.s"));
 }
 
-}  // namespace
-}  // namespace statwright
+} // namespace
+} // namespace statwright

@@ -17,22 +17,14 @@ struct RowCase {
 TEST(StatwrightCharTable, RowsOfEachRange)
 {
     const RowCase cases[] = {
-        {0x00, "[NUL]", "[NUL]", "[NUL]", "00"},
-        {0x02, "[STX]", "[STX]", "[STX]", "02"},
-        {0x08, "[BS]", "[ BS]", "[BS]", "08"},
-        {0x09, "[HT]", "[ HT]", "[HT]", "09"},
-        {0x0D, "[CR]", "[ CR]", "[CR]", "0D"},
-        {0x11, "[DC1]", "[DC1]", "[DC1]", "11"},
-        {0x19, "[EM]", "[ EM]", "[EM]", "19"},
-        {0x1A, "[SUB]", "[SUB]", "[SUB]", "1A"},
-        {0x1F, "[US]", "[ US]", "[US]", "1F"},
-        {0x20, "[ ]", "[  ]", " ", "20"},
-        {0x41, "[A]", "[ A]", "A", "41"},
-        {0x5C, "[\\]", "[ \\]", "\\", "5C"},
-        {0x7E, "[~]", "[ ~]", "~", "7E"},
-        {0x7F, "[\\7F]", "[\\7F]", "\\7F", "7F"},
-        {0x80, "[\\80]", "[\\80]", "\\80", "80"},
-        {0xFF, "[\\FF]", "[\\FF]", "\\FF", "FF"},
+        {0x00, "[NUL]", "[NUL]", "[NUL]", "00"},  {0x02, "[STX]", "[STX]", "[STX]", "02"},
+        {0x08, "[BS]", "[ BS]", "[BS]", "08"},    {0x09, "[HT]", "[ HT]", "[HT]", "09"},
+        {0x0D, "[CR]", "[ CR]", "[CR]", "0D"},    {0x11, "[DC1]", "[DC1]", "[DC1]", "11"},
+        {0x19, "[EM]", "[ EM]", "[EM]", "19"},    {0x1A, "[SUB]", "[SUB]", "[SUB]", "1A"},
+        {0x1F, "[US]", "[ US]", "[US]", "1F"},    {0x20, "[ ]", "[  ]", " ", "20"},
+        {0x41, "[A]", "[ A]", "A", "41"},         {0x5C, "[\\]", "[ \\]", "\\", "5C"},
+        {0x7E, "[~]", "[ ~]", "~", "7E"},         {0x7F, "[\\7F]", "[\\7F]", "\\7F", "7F"},
+        {0x80, "[\\80]", "[\\80]", "\\80", "80"}, {0xFF, "[\\FF]", "[\\FF]", "\\FF", "FF"},
     };
     ASSERT_EQ(charTable().size(), 256u);
     for (const RowCase& c : cases) {
@@ -89,10 +81,10 @@ TEST(StatwrightCharTable, LookupCases)
         int row;
     };
     const Case cases[] = {
-        {"[ ]", 0, 0x20},     {"[  ]", 0, 0x20},  {"[ HT]", 0, 0x09}, {"[HT]", 0, 0x09},
-        {"[[]", 0, 0x5B},     {"[]]", 0, 0x5D},   {"[\\]", 0, 0x5C},  {"[\\80]", 0, 0x80},
-        {"[STX][ETX]", 5, 3}, {"[XYZ]", 0, -1},   {"[ A", 0, -1},     {"[", 0, -1},
-        {"A]", 0, -1},        {"[A]", 3, -1},     {"[hT]", 0, -1},    {"[\\8]", 0, -1},
+        {"[ ]", 0, 0x20},     {"[  ]", 0, 0x20}, {"[ HT]", 0, 0x09}, {"[HT]", 0, 0x09},
+        {"[[]", 0, 0x5B},     {"[]]", 0, 0x5D},  {"[\\]", 0, 0x5C},  {"[\\80]", 0, 0x80},
+        {"[STX][ETX]", 5, 3}, {"[XYZ]", 0, -1},  {"[ A", 0, -1},     {"[", 0, -1},
+        {"A]", 0, -1},        {"[A]", 3, -1},    {"[hT]", 0, -1},    {"[\\8]", 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lookupCharName(c.text, c.pos).row, c.row) << c.text << " at " << c.pos;
@@ -179,5 +171,5 @@ TEST(StatwrightCommandText, EveryLineEndsWithCrLf)
     EXPECT_EQ(withCrLf(""), "");
 }
 
-}  // namespace
-}  // namespace statwright
+} // namespace
+} // namespace statwright

@@ -9,7 +9,7 @@ namespace {
 
 struct Case {
     const char* dump;
-    const char* commands;  // the command text, LF line ends
+    const char* commands; // the command text, LF line ends
 };
 
 void expectConversions(std::initializer_list<Case> cases)
@@ -150,10 +150,10 @@ TEST(StatwrightTranslators, Symbology)
         {"AztecCode 1 1 3000 1 3000 0:[\\80],1:[,]\n",
          "SET=zM1\nDIGIT=z1,3000\nEDIT=z1,3000\nSYMHEAD=z0,\\80\nSYMFOOT=z1,,\n"},
         // A name that matches no row stays as written.
-        {"ITF 1 2 30 2 30 1:[XX],0:[]]\n",
-         "SET=IM1\nDIGIT=I2,30\nEDIT=I2,30\nSYMHEAD=I1,[XX]\nSYMFOOT=I0,]\n"},
+        {"ITF 1 2 30 2 30 1:[XX],0:[]]\n", "SET=IM1\nDIGIT=I2,30\nEDIT=I2,30\nSYMHEAD=I1,[XX]\nSYMFOOT=I0,]\n"},
         {"Code39 1 x 48 1 48 0:[STX],1:[ETX]\n", ""},
-        {"Code39 1 1 48 1 4x 0:[STX],1:[ETX]\n", "SET=AM1\nDIGIT=A1,48\nEDIT=A1,4x\nSYMHEAD=A0,[STX]\nSYMFOOT=A1,[ETX]\n"},
+        {"Code39 1 1 48 1 4x 0:[STX],1:[ETX]\n",
+         "SET=AM1\nDIGIT=A1,48\nEDIT=A1,4x\nSYMHEAD=A0,[STX]\nSYMFOOT=A1,[ETX]\n"},
         {"Code39 1 1 48 1 x48 0:[STX],1:[ETX]\n", ""},
         // Forms the listing does not produce give nothing.
         {"Code39 1 1 48 1 48 0:[STX]\n", ""},
@@ -172,16 +172,13 @@ TEST(StatwrightTranslators, SymbologyLetters)
         const char* set;
     };
     const Letter letters[] = {
-        {"Code39", "SET=AM1"},    {"Code128", "SET=CM1"},    {"DataMatrix", "SET=dM1"},
-        {"JAN/UPC", "SET=EM1"},   {"CODABAR", "SET=FM1"},    {"Codabar", "SET=FM1"},
-        {"ITF", "SET=IM1"},       {"PDF417", "SET=LM1"},     {"MaxiCode", "SET=UM1"},
-        {"PostalCode", "SET=pM1"}, {"QR-Code", "SET=QM1"},   {"EAN-128", "SET=eM1"},
-        {"RSS", "SET=eM1-RSS"},   {"Code93", "SET=GM1"},     {"Composite", "SET=eM1-CC"},
-        {"AztecCode", "SET=zM1"},
+        {"Code39", "SET=AM1"},   {"Code128", "SET=CM1"},    {"DataMatrix", "SET=dM1"},   {"JAN/UPC", "SET=EM1"},
+        {"CODABAR", "SET=FM1"},  {"Codabar", "SET=FM1"},    {"ITF", "SET=IM1"},          {"PDF417", "SET=LM1"},
+        {"MaxiCode", "SET=UM1"}, {"PostalCode", "SET=pM1"}, {"QR-Code", "SET=QM1"},      {"EAN-128", "SET=eM1"},
+        {"RSS", "SET=eM1-RSS"},  {"Code93", "SET=GM1"},     {"Composite", "SET=eM1-CC"}, {"AztecCode", "SET=zM1"},
     };
     for (const Letter& l : letters) {
-        const std::string out =
-            convertDump(std::string(l.name) + " 1 1 48 1 48 0:[STX],1:[ETX]\n", {});
+        const std::string out = convertDump(std::string(l.name) + " 1 1 48 1 48 0:[STX],1:[ETX]\n", {});
         EXPECT_EQ(out.substr(0, out.find('\n')), l.set) << l.name;
     }
 }
@@ -203,10 +200,8 @@ TEST(StatwrightTranslators, OutputOrderCheck)
 TEST(StatwrightTranslators, ImageArea)
 {
     expectConversions({
-        {"IPFUNC=1 IPSX=0,IPSY=0,IPWX=640,IPWY=480\n",
-         "IPFUNC=1\nIPSX=0\nIPSY=0\nIPWX=640\nIPWY=480\n"},
-        {"IPFUNC=0 IPSX=0,IPSY=0,IPWX=640,IPWY=480 (pixels)\n",
-         "IPFUNC=0\nIPSX=0\nIPSY=0\nIPWX=640\nIPWY=480\n"},
+        {"IPFUNC=1 IPSX=0,IPSY=0,IPWX=640,IPWY=480\n", "IPFUNC=1\nIPSX=0\nIPSY=0\nIPWX=640\nIPWY=480\n"},
+        {"IPFUNC=0 IPSX=0,IPSY=0,IPWX=640,IPWY=480 (pixels)\n", "IPFUNC=0\nIPSX=0\nIPSY=0\nIPWX=640\nIPWY=480\n"},
         {"IPFUNC=1\n", "IPFUNC=1\n"},
     });
 }
@@ -243,8 +238,7 @@ TEST(StatwrightTranslators, Filters)
               "FILTER33DM=0\n" + filterLines("FILTER33", 3, v9) + "GCV=4\n");
     // The ninth value runs into the next line, which is then not examined.
     EXPECT_EQ(convertDump("FILTER33[i][j]=n FILTER33DM=1 1,2,1,2,4,2,1,2\nGCV=4\nGCV=5\n", {}),
-              "FILTER33DM=1\n" + upToLastValue +
-                  "GCV=4\nGCV=5\n");
+              "FILTER33DM=1\n" + upToLastValue + "GCV=4\nGCV=5\n");
 
     std::vector<int> v25;
     std::string values;
@@ -280,8 +274,7 @@ TEST(StatwrightTranslators, PresetLengthAndData)
     std::string hex;
     for (int i = 0; i < 150; ++i)
         hex += " 41";
-    EXPECT_EQ(convertDump("DATA(HEX):" + hex + "\nDATA(ASCII): A\n", {}),
-              "SET=PRED" + std::string(100, 'A') + "\n");
+    EXPECT_EQ(convertDump("DATA(HEX):" + hex + "\nDATA(ASCII): A\n", {}), "SET=PRED" + std::string(100, 'A') + "\n");
 }
 
 TEST(StatwrightTranslators, PresetDataConsumesTheAsciiLine)
@@ -297,21 +290,14 @@ TEST(StatwrightTranslators, PresetDataConsumesTheAsciiLine)
 TEST(StatwrightTranslators, NetworkItems)
 {
     expectConversions({
-        {"IP address [>> 192.168.001.100]\nSub net mask [>> 255.255.255.000]\n",
-         "IPADR=192.168.001.100/24\n"},
-        {"IP address [>> 10.000.000.001]\nSub net mask [>> 128.000.000.000]\n",
-         "IPADR=10.000.000.001/1\n"},
-        {"IP address [>> 10.000.000.001]\nSub net mask [>> 255.255.255.252]\n",
-         "IPADR=10.000.000.001/30\n"},
-        {"IP address [>> 10.000.000.001]\nSub net mask [>> 255.255.255.255]\n",
-         "IPADR=10.000.000.001\n"},
-        {"IP address [>> 10.000.000.001]\nSub net mask [>> 000.000.000.000]\n",
-         "IPADR=10.000.000.001\n"},
-        {"IP address [>> 10.000.000.001]\nSub net mask [>> 255.000.255.000]\n",
-         "IPADR=10.000.000.001\n"},
+        {"IP address [>> 192.168.001.100]\nSub net mask [>> 255.255.255.000]\n", "IPADR=192.168.001.100/24\n"},
+        {"IP address [>> 10.000.000.001]\nSub net mask [>> 128.000.000.000]\n", "IPADR=10.000.000.001/1\n"},
+        {"IP address [>> 10.000.000.001]\nSub net mask [>> 255.255.255.252]\n", "IPADR=10.000.000.001/30\n"},
+        {"IP address [>> 10.000.000.001]\nSub net mask [>> 255.255.255.255]\n", "IPADR=10.000.000.001\n"},
+        {"IP address [>> 10.000.000.001]\nSub net mask [>> 000.000.000.000]\n", "IPADR=10.000.000.001\n"},
+        {"IP address [>> 10.000.000.001]\nSub net mask [>> 255.000.255.000]\n", "IPADR=10.000.000.001\n"},
         {"IP address [>> 10.000.000.001]\n", "IPADR=10.000.000.001\n"},
-        {"IP address [>> 10.000.000.001]\nX\nSub net mask [>> 255.255.255.000]\n",
-         "IPADR=10.000.000.001\n"},
+        {"IP address [>> 10.000.000.001]\nX\nSub net mask [>> 255.255.255.000]\n", "IPADR=10.000.000.001\n"},
         {"IP address [>> 10.000.000.001]\nSub net mask [>> 255.255\n", "IPADR=10.000.000.001\n"},
         {"IP address\n", ""},
         {"Default gateway  [>> 192.168.001.001]\n", "GWADR=192.168.001.001\n"},
@@ -325,12 +311,11 @@ TEST(StatwrightTranslators, SubnetMasksOfEveryLength)
     for (int bits = 0; bits <= 32; ++bits) {
         const unsigned long v = bits == 0 ? 0 : (0xFFFFFFFFul << (32 - bits)) & 0xFFFFFFFFul;
         char mask[20];
-        std::snprintf(mask, sizeof mask, "%03lu.%03lu.%03lu.%03lu", v >> 24, (v >> 16) & 0xFF,
-                      (v >> 8) & 0xFF, v & 0xFF);
+        std::snprintf(mask, sizeof mask, "%03lu.%03lu.%03lu.%03lu", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF,
+                      v & 0xFF);
         const std::string expected =
             "IPADR=1" + (bits >= 1 && bits <= 30 ? "/" + std::to_string(bits) : std::string()) + "\n";
-        EXPECT_EQ(convertDump(std::string("IP address [>> 1]\nSub net mask [>> ") + mask + "]\n", {}),
-                  expected)
+        EXPECT_EQ(convertDump(std::string("IP address [>> 1]\nSub net mask [>> ") + mask + "]\n", {}), expected)
             << mask;
     }
 }
@@ -368,5 +353,5 @@ TEST(StatwrightTranslators, SettingKeysComeFirst)
               "MODE=2\nHEAD=\nSCANMODE=2\nLIGHT=2\nMODE=4\n");
 }
 
-}  // namespace
-}  // namespace statwright
+} // namespace
+} // namespace statwright

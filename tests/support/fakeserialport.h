@@ -72,7 +72,7 @@ public:
     QList<int> openAttempts() const { return m_openAttempts; }
 
 private:
-    int m_number = 1;   // a new port is COM1 until told otherwise
+    int m_number = 1; // a new port is COM1 until told otherwise
     QString m_settings = QStringLiteral("9600,N,8,1");
     int m_handshaking = 0;
     bool m_open = false;

@@ -20,7 +20,7 @@ public:
         int slave = -1;
         if (::openpty(&m_master, &slave, nullptr, nullptr, nullptr) != 0)
             return;
-        termios tio {};
+        termios tio{};
         if (::tcgetattr(slave, &tio) == 0) {
             ::cfmakeraw(&tio);
             ::tcsetattr(slave, TCSANOW, &tio);

@@ -14,9 +14,7 @@
 class ScopedEnvFolder {
 public:
     explicit ScopedEnvFolder(const char* variable)
-        : m_variable(variable)
-        , m_hadOld(qEnvironmentVariableIsSet(variable))
-        , m_old(qgetenv(variable))
+        : m_variable(variable), m_hadOld(qEnvironmentVariableIsSet(variable)), m_old(qgetenv(variable))
     {
         EXPECT_TRUE(m_dir.isValid());
         qputenv(m_variable, QFile::encodeName(m_dir.path()));
@@ -36,8 +34,7 @@ public:
 
     void addSymlink(const QString& name, const QString& target) const
     {
-        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
-                            QFile::encodeName(filePath(name)).constData()), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(filePath(name)).constData()), 0);
     }
     void addFile(const QString& name, const QByteArray& text) const
     {

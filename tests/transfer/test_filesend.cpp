@@ -69,7 +69,10 @@ TextOptions Options(LinkKind kind, bool packed, QByteArray header = "\x02", QByt
 
 TEST(CommandFileLines, SplitAtCrOrCrLfAndKeepLoneLf)
 {
-    const struct { QByteArray in; std::vector<QByteArray> lines; } cases[] = {
+    const struct {
+        QByteArray in;
+        std::vector<QByteArray> lines;
+    } cases[] = {
         {"", {}},
         {"a", {"a"}},
         {"a\r", {"a"}},
@@ -105,7 +108,7 @@ TEST(TextSend, AnOverlongLineGoesOutInPiecesFramedOnce)
     const struct Case {
         const char* name;
         QByteArray content;
-        std::vector<qsizetype> writes;   // sizes of the line's data in each write
+        std::vector<qsizetype> writes; // sizes of the line's data in each write
     } cases[] = {
         {"exactly one piece", pattern.left(piece) + "\r\nB", {piece, 1}},
         {"one byte more", pattern.left(piece + 1) + "\r\nB", {piece, 1, 1}},
@@ -150,8 +153,9 @@ TEST(TextSend, UdpIgnoresPackingAndNetworkSendsPauseEvery4K)
 {
     QByteArray file;
     for (int i = 0; i < 100; ++i)
-        file += QByteArray(99, 'a' + i % 26) + "\r";   // 100 bytes a line, 99 counted
-    for (auto [kind, packed, pause] : {std::tuple{LinkKind::Udp, true, 100}, std::tuple{LinkKind::TcpClient, false, 100}}) {
+        file += QByteArray(99, 'a' + i % 26) + "\r"; // 100 bytes a line, 99 counted
+    for (auto [kind, packed, pause] :
+         {std::tuple{LinkKind::Udp, true, 100}, std::tuple{LinkKind::TcpClient, false, 100}}) {
         TextRun run(file, Options(kind, packed, "", "\r"));
         const auto steps = RunAll(*run.machine);
         EXPECT_EQ(Writes(steps).size(), 100u);
@@ -171,7 +175,7 @@ TEST(TextSend, PackedTcpWritesUntilSevenHundredBytesAndPauses94)
 {
     QByteArray file;
     for (int i = 0; i < 200; ++i)
-        file += "LINE" + QByteArray::number(i % 10) + "\r\n";   // framed: 7 bytes
+        file += "LINE" + QByteArray::number(i % 10) + "\r\n"; // framed: 7 bytes
     TextRun run(file, Options(LinkKind::TcpClient, true, "", "\r\n"));
     const auto steps = RunAll(*run.machine);
     const auto writes = Writes(steps);
@@ -179,7 +183,7 @@ TEST(TextSend, PackedTcpWritesUntilSevenHundredBytesAndPauses94)
     for (size_t i = 0; i < writes.size(); ++i) {
         joined += writes[i];
         if (i + 1 < writes.size()) {
-            EXPECT_EQ(writes[i].size(), 700) << i;   // 100 framed lines reach 700 exactly
+            EXPECT_EQ(writes[i].size(), 700) << i; // 100 framed lines reach 700 exactly
         }
     }
     EXPECT_EQ(joined, file);
@@ -195,7 +199,7 @@ TEST(TextSend, PackedUsbGoesLineByLineAfterEightyFivePercent)
 {
     QByteArray file;
     for (int i = 0; i < 1000; ++i)
-        file += "L" + QByteArray::number(i % 10) + "\r";   // 3 bytes a line
+        file += "L" + QByteArray::number(i % 10) + "\r"; // 3 bytes a line
     TextRun run(file, Options(LinkKind::USB, true, "", "\r"));
     const auto writes = Writes(RunAll(*run.machine));
     qint64 sent = 0;
@@ -256,7 +260,10 @@ TEST(TextSend, CancelAndLinkLossEndAtTheNextStep)
 
 TEST(BinarySend, ChunksOf2048AndTheOutputWaitsPerKind)
 {
-    const struct { qint64 size; std::vector<qint64> chunks; } cases[] = {
+    const struct {
+        qint64 size;
+        std::vector<qint64> chunks;
+    } cases[] = {
         {0, {}}, {1, {1}}, {2048, {2048}}, {2049, {2048, 1}}, {10000, {2048, 2048, 2048, 2048, 1808}},
     };
     QByteArray all(256, Qt::Uninitialized);
@@ -302,15 +309,15 @@ TEST(BinarySend, ChunksOf2048AndTheOutputWaitsPerKind)
 TEST(SendCountTest, BarMovesPast1In500AndBigFilesDoNotOverflow)
 {
     SendCount small(1000);
-    EXPECT_FALSE(small.add(3));    // 3 × 500 / 1000 = 1: not yet
-    EXPECT_TRUE(small.add(1));     // 4 × 500 / 1000 = 2
+    EXPECT_FALSE(small.add(3)); // 3 × 500 / 1000 = 1: not yet
+    EXPECT_TRUE(small.add(1));  // 4 × 500 / 1000 = 2
     EXPECT_EQ(small.shown(), 4);
 
     // 5 GB: pending × 500 passes 2^32 long before the bar should move.
     SendCount big(5'000'000'000LL);
     EXPECT_FALSE(big.add(9'000'000));
     EXPECT_FALSE(big.add(9'000'000));
-    EXPECT_TRUE(big.add(9'000'000));   // 27 MB × 500 / 5 GB = 2.7
+    EXPECT_TRUE(big.add(9'000'000)); // 27 MB × 500 / 5 GB = 2.7
     EXPECT_EQ(big.shown(), 27'000'000);
 }
 

@@ -36,7 +36,7 @@ QByteArray AllByteValues(qsizetype size)
 {
     QByteArray b(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
-        b[i] = char((i * 7 + i / 256) & 0xFF);   // every value, not in a plain cycle
+        b[i] = char((i * 7 + i / 256) & 0xFF); // every value, not in a plain cycle
     return b;
 }
 
@@ -97,9 +97,8 @@ struct SendFixture : ::testing::Test {
     }
     bool unlocked()
     {
-        return !w->transfers().running() && Child<QPushButton>(*w, "cmdCancelSend")->isHidden()
-               && w->findChild<QMenu*>("mnuTools")->isEnabled()
-               && !Child<QLineEdit>(*w, "txtTxData")->isReadOnly();
+        return !w->transfers().running() && Child<QPushButton>(*w, "cmdCancelSend")->isHidden() &&
+               w->findChild<QMenu*>("mnuTools")->isEnabled() && !Child<QLineEdit>(*w, "txtTxData")->isReadOnly();
     }
 };
 
@@ -107,14 +106,16 @@ struct SendFixture : ::testing::Test {
 std::vector<QByteArray> Datagrams(QUdpSocket& reader, const std::function<bool(const std::vector<QByteArray>&)>& enough)
 {
     std::vector<QByteArray> got;
-    EventPump::waitUntil([&] {
-        while (reader.hasPendingDatagrams()) {
-            QByteArray d(int(reader.pendingDatagramSize()), 0);
-            reader.readDatagram(d.data(), d.size());
-            got.push_back(d);
-        }
-        return enough(got);
-    }, 2000);
+    EventPump::waitUntil(
+        [&] {
+            while (reader.hasPendingDatagrams()) {
+                QByteArray d(int(reader.pendingDatagramSize()), 0);
+                reader.readDatagram(d.data(), d.size());
+                got.push_back(d);
+            }
+            return enough(got);
+        },
+        2000);
     return got;
 }
 
@@ -153,8 +154,8 @@ TEST_F(SendFixture, TextLinesAreOneDatagramEachWithTheFramingPresets)
     w->link().udpRemotePort = reader.localPort();
     w->link().fncUDP_Open();
     ASSERT_EQ(state.LinkState, "OK");
-    w->transmitRow().ApplyHeaderPreset(1);       // [SX]
-    w->transmitRow().ApplyTerminatorPreset(2);   // [EX][CR]
+    w->transmitRow().ApplyHeaderPreset(1);     // [SX]
+    w->transmitRow().ApplyTerminatorPreset(2); // [EX][CR]
 
     // Raw bytes above 0x7F go out unchanged, and a lone LF stays in its line.
     const QByteArray high("\x82\xa0\xff\x80", 4);
@@ -162,8 +163,8 @@ TEST_F(SendFixture, TextLinesAreOneDatagramEachWithTheFramingPresets)
     ASSERT_TRUE(waitDone());
     EXPECT_EQ(*outcome, Outcome::Sent);
     const auto datagrams = Datagrams(reader, [](const auto& got) { return got.size() >= 4; });
-    EXPECT_EQ(datagrams, (std::vector<QByteArray>{"\x02READ\x03\r", "\x02\x03\r", "\x02" + high + "\nX\x03\r",
-                                                  "\x02LAST\x03\r"}));
+    EXPECT_EQ(datagrams,
+              (std::vector<QByteArray>{"\x02READ\x03\r", "\x02\x03\r", "\x02" + high + "\nX\x03\r", "\x02LAST\x03\r"}));
     EXPECT_TRUE(unlocked());
 }
 
@@ -239,7 +240,7 @@ TEST_F(SendFixture, CancelEndsTheSendAndUnlocksTheWindow)
     ASSERT_NO_FATAL_FAILURE(openTcp(peer));
     QByteArray big;
     for (int i = 0; i < 2000; ++i)
-        big += "COMMAND-LINE-" + QByteArray::number(i) + "\r\n";   // pauses every 4 KB
+        big += "COMMAND-LINE-" + QByteArray::number(i) + "\r\n"; // pauses every 4 KB
     sendText(file("long.s", big));
     ASSERT_TRUE(EventPump::waitUntil([&] { return peer.got.size() > 100; }, 3000));
     EXPECT_FALSE(Child<QPushButton>(*w, "cmdCancelSend")->isHidden());
@@ -341,7 +342,7 @@ TEST_F(SendFixture, DropsCommandKeysAndDialogsReachTheRightSender)
     TcpPeer peer;
     ASSERT_NO_FATAL_FAILURE(openTcp(peer));
     w->transmitRow().ApplyHeaderPreset(0);
-    w->transmitRow().ApplyTerminatorPreset(3);   // [CR][LF]
+    w->transmitRow().ApplyTerminatorPreset(3); // [CR][LF]
 
     // Text kinds are framed line by line, anything else goes byte for byte.
     ASSERT_TRUE(w->dropRouter().route(file("config.S", "X1\rX2")));
@@ -351,7 +352,10 @@ TEST_F(SendFixture, DropsCommandKeysAndDialogsReachTheRightSender)
     EXPECT_EQ(peer.got, QByteArray("X1\r\nX2\r\nBM\r\x00", 12));
 
     // The dialogs' titles and preselected filters; a cancelled dialog sends nothing.
-    struct Asked { QString title; int index; };
+    struct Asked {
+        QString title;
+        int index;
+    };
     std::vector<Asked> asked;
     w->fileSendHost().askFile = [&](const QString& title, const QStringList&, int index) {
         asked.push_back({title, index});

@@ -60,7 +60,7 @@ QByteArray TestPicture(int sizeOption, int seed)
         p[0] = p[1] = p[2] = char(i);
     }
     for (int y = 0; y < height; ++y) {
-        char* row = b.data() + offset + (height - 1 - y) * stride;   // bottom-up rows
+        char* row = b.data() + offset + (height - 1 - y) * stride; // bottom-up rows
         for (int x = 0; x < width; ++x) {
             int v = (x * 255 / std::max(1, width - 1) + y * 255 / std::max(1, height - 1)) / 2 + seed;
             const bool frame = x < 4 || y < 4 || x >= width - 4 || y >= height - 4;
@@ -75,8 +75,7 @@ QByteArray TestPicture(int sizeOption, int seed)
 
 BlockSender::BlockSender(QByteArray file, Fault fault)
     : m_file(std::move(file)), m_fault(fault), m_blocks(int((m_file.size() + 127) / 128))
-{
-}
+{}
 
 QByteArray BlockSender::block(int index, bool spoil) const
 {
@@ -121,16 +120,10 @@ QByteArray BlockSender::onByte(char c)
         if (m_index == 1 && !m_faultDone && m_fault != Fault::None && m_fault != Fault::BadChecksum) {
             m_faultDone = true;
             switch (m_fault) {
-            case Fault::RepeatBlock:
-                return block(1, false);   // as if our ACK had been lost
-            case Fault::Silence:
-                m_state = State::Done;
-                return {};
-            case Fault::Cancel:
-                m_state = State::Done;
-                return QByteArray(2, kCan);
-            default:
-                break;
+            case Fault::RepeatBlock: return block(1, false); // as if our ACK had been lost
+            case Fault::Silence: m_state = State::Done; return {};
+            case Fault::Cancel: m_state = State::Done; return QByteArray(2, kCan);
+            default: break;
             }
         }
         ++m_index;
@@ -154,8 +147,7 @@ QByteArray BlockSender::onByte(char c)
         if (c == kCan)
             m_state = State::Done;
         return {};
-    case State::Done:
-        return {};
+    case State::Done: return {};
     }
     return {};
 }

@@ -9,10 +9,10 @@ namespace simcamera {
 // Faults the camera can be asked to make, once per picture.
 enum class Fault {
     None,
-    BadChecksum,   // block 2 goes out first with a wrong checksum
-    RepeatBlock,   // block 2 is sent a second time after it was acknowledged
-    Silence,       // the camera stops sending in the middle of the picture
-    Cancel,        // RS-232C: the camera gives up with CAN CAN after block 2
+    BadChecksum, // block 2 goes out first with a wrong checksum
+    RepeatBlock, // block 2 is sent a second time after it was acknowledged
+    Silence,     // the camera stops sending in the middle of the picture
+    Cancel,      // RS-232C: the camera gives up with CAN CAN after block 2
 };
 // "bad-checksum", "repeat", "silence", "cancel", "none"; false for anything else.
 bool ParseFault(const QString& text, Fault& out);
@@ -41,7 +41,7 @@ private:
     QByteArray m_file;
     Fault m_fault;
     State m_state = State::WaitStart;
-    int m_index = 0;        // block being sent, from 0
+    int m_index = 0; // block being sent, from 0
     int m_blocks = 0;
     bool m_faultDone = false;
     bool m_delivered = false;

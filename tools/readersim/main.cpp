@@ -72,51 +72,64 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("readersim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Plays a barcode reader on loopback: TCP, UDP and a pseudo-terminal."));
+    parser.setApplicationDescription(
+        QStringLiteral("Plays a barcode reader on loopback: TCP, UDP and a pseudo-terminal."));
     parser.addHelpOption();
-    const QCommandLineOption tcpOpt(QStringLiteral("tcp"),
+    const QCommandLineOption tcpOpt(
+        QStringLiteral("tcp"),
         QStringLiteral("TCP endpoint 127.0.0.1:PORT (0 = any free port, off = none). Default 127.0.0.1:27110."),
         QStringLiteral("addr:port"));
-    const QCommandLineOption udpOpt(QStringLiteral("udp"),
+    const QCommandLineOption udpOpt(
+        QStringLiteral("udp"),
         QStringLiteral("UDP endpoint 127.0.0.1:PORT (0 = any free port, off = none). Default 127.0.0.1:49460."),
         QStringLiteral("addr:port"));
-    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Also play the reader on a pseudo-terminal."));
-    const QCommandLineOption linkOpt(QStringLiteral("pty-link"),
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"),
+                                    QStringLiteral("Also play the reader on a pseudo-terminal."));
+    const QCommandLineOption linkOpt(
+        QStringLiteral("pty-link"),
         QStringLiteral("Pseudo-terminal, with a symlink PATH to its device (e.g. ~/.config/Veltrim/ports/COM5)."),
         QStringLiteral("path"));
     const QCommandLineOption ackOpt(QStringLiteral("ack"), QStringLiteral("Start in ACK mode."));
     const QCommandLineOption noEchoOpt(QStringLiteral("no-echo"),
-        QStringLiteral("Answer unknown commands with OK instead of echoing them."));
-    const QCommandLineOption macOpt(QStringLiteral("mac"),
-        QStringLiteral("Last three MAC bytes, XX-XX-XX."), QStringLiteral("tail"));
-    const QCommandLineOption cameraOpt(QStringLiteral("camera"),
+                                       QStringLiteral("Answer unknown commands with OK instead of echoing them."));
+    const QCommandLineOption macOpt(QStringLiteral("mac"), QStringLiteral("Last three MAC bytes, XX-XX-XX."),
+                                    QStringLiteral("tail"));
+    const QCommandLineOption cameraOpt(
+        QStringLiteral("camera"),
         QStringLiteral("How the camera sends pictures on the pty: rs232c (XMODEM blocks, default) or usb (packets)."),
         QStringLiteral("link"));
-    const QCommandLineOption pictureOpt(QStringLiteral("picture"),
-        QStringLiteral("BMP file the camera sends instead of its generated test picture."), QStringLiteral("file"));
-    const QCommandLineOption faultOpt(QStringLiteral("camera-fault"),
+    const QCommandLineOption pictureOpt(
+        QStringLiteral("picture"), QStringLiteral("BMP file the camera sends instead of its generated test picture."),
+        QStringLiteral("file"));
+    const QCommandLineOption faultOpt(
+        QStringLiteral("camera-fault"),
         QStringLiteral("Fault in every picture: bad-checksum, repeat, silence or cancel."), QStringLiteral("fault"));
-    const QCommandLineOption imageServerOpt(QStringLiteral("image-server"),
+    const QCommandLineOption imageServerOpt(
+        QStringLiteral("image-server"),
         QStringLiteral("Act as networked readers pushing pictures to the image server at 127.0.0.1:PORT."),
         QStringLiteral("addr:port"));
-    const QCommandLineOption barcodeServerOpt(QStringLiteral("barcode-server"),
+    const QCommandLineOption barcodeServerOpt(
+        QStringLiteral("barcode-server"),
         QStringLiteral("Act as networked readers sending lines to the barcode server at 127.0.0.1:PORT."),
         QStringLiteral("addr:port"));
-    const QCommandLineOption readersOpt(QStringLiteral("readers"),
+    const QCommandLineOption readersOpt(
+        QStringLiteral("readers"),
         QStringLiteral("Networked readers, each from its own address 127.0.0.2, 127.0.0.3, ... (default 1)."),
         QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption picturesOpt(QStringLiteral("pictures"),
+    const QCommandLineOption picturesOpt(
+        QStringLiteral("pictures"),
         QStringLiteral("Pictures (image server) or lines (barcode server) per reader (default 1)."),
         QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption sizeOpt(QStringLiteral("picture-size"),
-        QStringLiteral("Test picture size 0 (640 x 480) to 3 (80 x 60); default 2."), QStringLiteral("n"),
-        QStringLiteral("2"));
+                                     QStringLiteral("Test picture size 0 (640 x 480) to 3 (80 x 60); default 2."),
+                                     QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption compatOpt(QStringLiteral("compat"), QStringLiteral("Image server: 128-byte blocks."));
-    const QCommandLineOption noWaitOpt(QStringLiteral("no-wait"),
+    const QCommandLineOption noWaitOpt(
+        QStringLiteral("no-wait"),
         QStringLiteral("Do not wait for FIN (pictures) or ACK (lines) before sending the next."));
     const QCommandLineOption netResultOpt(QStringLiteral("net-result"),
-        QStringLiteral("TCP client pictures: the result text sent with each."), QStringLiteral("text"));
+                                          QStringLiteral("TCP client pictures: the result text sent with each."),
+                                          QStringLiteral("text"));
     parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt,
                        imageServerOpt, barcodeServerOpt, readersOpt, picturesOpt, sizeOpt, compatOpt, noWaitOpt,
                        netResultOpt});
@@ -128,8 +141,9 @@ int main(int argc, char** argv)
         c.mode = image ? NetReaders::Mode::Image : NetReaders::Mode::Barcode;
         bool on = true;
         QString err;
-        if (!parseEndpoint(parser.value(image ? imageServerOpt : barcodeServerOpt), image ? 27130 : 27120, on, c.port, err)
-            || !on) {
+        if (!parseEndpoint(parser.value(image ? imageServerOpt : barcodeServerOpt), image ? 27130 : 27120, on, c.port,
+                           err) ||
+            !on) {
             std::fprintf(stderr, "readersim: %s\n", qPrintable(err.isEmpty() ? QStringLiteral("no server") : err));
             return 2;
         }
@@ -146,16 +160,19 @@ int main(int argc, char** argv)
         QObject::connect(&readers, &NetReaders::allDone, &app, &QCoreApplication::quit);
         app.exec();
         say(QStringLiteral("readers %1 refused %2 bytes %3 fin %4 ack %5")
-                .arg(c.readers).arg(readers.readersRefused()).arg(readers.bytesSent())
-                .arg(readers.finsReceived()).arg(readers.acksReceived()));
+                .arg(c.readers)
+                .arg(readers.readersRefused())
+                .arg(readers.bytesSent())
+                .arg(readers.finsReceived())
+                .arg(readers.acksReceived()));
         return readers.readersRefused() == 0 ? 0 : 1;
     }
 
     bool tcpOn = true, udpOn = true;
     quint16 tcpPort = 0, udpPort = 0;
     QString error;
-    if (!parseEndpoint(parser.value(tcpOpt), ReaderSimulator::kDefaultTcpPort, tcpOn, tcpPort, error)
-        || !parseEndpoint(parser.value(udpOpt), ReaderSimulator::kDefaultUdpPort, udpOn, udpPort, error)) {
+    if (!parseEndpoint(parser.value(tcpOpt), ReaderSimulator::kDefaultTcpPort, tcpOn, tcpPort, error) ||
+        !parseEndpoint(parser.value(udpOpt), ReaderSimulator::kDefaultUdpPort, udpOn, udpPort, error)) {
         std::fprintf(stderr, "readersim: %s\n", qPrintable(error));
         return 2;
     }
@@ -179,7 +196,8 @@ int main(int argc, char** argv)
     if (parser.isSet(pictureOpt)) {
         QFile picture(parser.value(pictureOpt));
         if (!picture.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "readersim: %s: %s\n", qPrintable(picture.fileName()), qPrintable(picture.errorString()));
+            std::fprintf(stderr, "readersim: %s: %s\n", qPrintable(picture.fileName()),
+                         qPrintable(picture.errorString()));
             return 1;
         }
         sim.setCameraPicture(picture.readAll());
@@ -200,8 +218,8 @@ int main(int argc, char** argv)
         }
         say(QStringLiteral("pty %1").arg(sim.ptySlavePath()));
         if (parser.isSet(linkOpt)) {
-            const QString link = QDir::cleanPath(parser.value(linkOpt).replace(
-                QRegularExpression(QStringLiteral("^~(?=/|$)")), QDir::homePath()));
+            const QString link = QDir::cleanPath(
+                parser.value(linkOpt).replace(QRegularExpression(QStringLiteral("^~(?=/|$)")), QDir::homePath()));
             QDir().mkpath(QFileInfo(link).absolutePath());
             if (!sim.linkPty(link, &error)) {
                 std::fprintf(stderr, "readersim: %s\n", qPrintable(error));

@@ -8,8 +8,8 @@
 struct NetReaders::Reader {
     int index = 0;
     QTcpSocket* socket = nullptr;
-    int sent = 0;          // items written
-    int answers = 0;       // FINs or ACKs received
+    int sent = 0;    // items written
+    int answers = 0; // FINs or ACKs received
     QByteArray input;
     bool ended = false;
 };

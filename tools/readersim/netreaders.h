@@ -21,12 +21,12 @@ public:
         Mode mode = Mode::Image;
         quint16 port = 27130;
         int readers = 1;
-        int items = 1;               // pictures or lines per reader
-        int sizeOption = 2;          // test picture size (0 = 640 x 480 … 3 = 80 x 60)
-        bool compat = false;         // 128-byte blocks
-        bool waitFin = true;         // image: the next picture only after the server's FIN
-        bool waitAck = true;         // barcode: the next line only after the server's ACK
-        int firstSource = 2;         // last byte of the first reader's source address
+        int items = 1;       // pictures or lines per reader
+        int sizeOption = 2;  // test picture size (0 = 640 x 480 … 3 = 80 x 60)
+        bool compat = false; // 128-byte blocks
+        bool waitFin = true; // image: the next picture only after the server's FIN
+        bool waitAck = true; // barcode: the next line only after the server's ACK
+        int firstSource = 2; // last byte of the first reader's source address
     };
 
     explicit NetReaders(const Config& config, QObject* parent = nullptr);

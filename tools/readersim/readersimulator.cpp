@@ -26,15 +26,11 @@ constexpr int kMaxLines = 100000;
 // After the pty master read EOF/EIO (nobody holds the slave), look again this often.
 constexpr int kPtyRetryMs = 100;
 
-QByteArray fieldText(QString text, int width)
-{
-    return text.leftJustified(width, QLatin1Char(' '), true).toLatin1();
-}
+QByteArray fieldText(QString text, int width) { return text.leftJustified(width, QLatin1Char(' '), true).toLatin1(); }
 
 } // namespace
 
-ReaderSimulator::ReaderSimulator(QObject* parent)
-    : QObject(parent)
+ReaderSimulator::ReaderSimulator(QObject* parent) : QObject(parent)
 {
     m_statusStream = new QTimer(this);
     m_statusStream->setInterval(5);
@@ -54,10 +50,7 @@ void ReaderSimulator::setStatusMode(StatusMode mode)
         m_statusStream->stop();
 }
 
-ReaderSimulator::~ReaderSimulator()
-{
-    closeAll();
-}
+ReaderSimulator::~ReaderSimulator() { closeAll(); }
 
 // ---------------------------------------------------------------- TCP and UDP
 
@@ -101,10 +94,7 @@ quint16 ReaderSimulator::udpPort() const
     return m_udp && m_udp->state() == QAbstractSocket::BoundState ? m_udp->localPort() : 0;
 }
 
-int ReaderSimulator::tcpClientCount() const
-{
-    return int(m_tcpBuffers.size());
-}
+int ReaderSimulator::tcpClientCount() const { return int(m_tcpBuffers.size()); }
 
 void ReaderSimulator::disconnectTcpClients()
 {
@@ -176,7 +166,7 @@ bool ReaderSimulator::openPty(QString* error)
         return false;
     }
     // Raw from the start: an echoing slave would bounce every command straight back.
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(slave, &tio) == 0) {
         ::cfmakeraw(&tio);
         ::tcsetattr(slave, TCSANOW, &tio);
@@ -220,10 +210,7 @@ void ReaderSimulator::startPty(int masterFd, int slaveFd, bool owned)
     });
 }
 
-QString ReaderSimulator::ptySlavePath() const
-{
-    return m_ptySlavePath;
-}
+QString ReaderSimulator::ptySlavePath() const { return m_ptySlavePath; }
 
 bool ReaderSimulator::linkPty(const QString& linkPath, QString* error)
 {
@@ -236,7 +223,7 @@ bool ReaderSimulator::linkPty(const QString& linkPath, QString* error)
         return fail(QStringLiteral("no pseudo-terminal is open"));
     const QFileInfo existing(linkPath);
     if (existing.isSymLink()) {
-        QFile::remove(linkPath);     // a stale link of an earlier run
+        QFile::remove(linkPath); // a stale link of an earlier run
     } else if (existing.exists()) {
         return fail(QStringLiteral("%1 exists and is not a symlink").arg(linkPath));
     }
@@ -314,7 +301,7 @@ void ReaderSimulator::flushPty()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        break;   // full (EAGAIN) or nobody reading: wait for the notifier
+        break; // full (EAGAIN) or nobody reading: wait for the notifier
     }
     if (m_ptyWriteNotifier)
         m_ptyWriteNotifier->setEnabled(!m_ptyOut.isEmpty());
@@ -386,10 +373,10 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
     };
 
     if ((peer.link == Link::Pty || peer.link == Link::Tcp) && cameraCommand(peer, upper))
-        return;   // the camera's
-    static const QList<QByteArray> kStatusQueries = {"?VER", "?DDMTBL", "?", "??", "???", "?4", "?5",
-                                                     "?6", "?$", "?PRE", "?LF", "?PROC", "?IMG", "?IMG2",
-                                                     "?VI", "?PRTCL", "?PRTCL2", "?ZQN", "?ZQN2", "?LAN"};
+        return; // the camera's
+    static const QList<QByteArray> kStatusQueries = {"?VER", "?DDMTBL", "?",       "??",   "???",   "?4",   "?5",
+                                                     "?6",   "?$",      "?PRE",    "?LF",  "?PROC", "?IMG", "?IMG2",
+                                                     "?VI",  "?PRTCL",  "?PRTCL2", "?ZQN", "?ZQN2", "?LAN"};
     if (m_statusMode != StatusMode::Answer && kStatusQueries.contains(upper)) {
         if (m_statusMode == StatusMode::Stream && upper == "??" && !m_statusStream->isActive()) {
             m_statusPeer = peer;
@@ -414,7 +401,9 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         reply(peer, "OK");
     } else if (upper == "?LAN") {
         reply(peer, QStringLiteral("IP=127.0.0.1,MASK=255.0.0.0,PORT=%1,MAC=02-7B-C4-%2")
-                        .arg(tcpPort() ? tcpPort() : kDefaultTcpPort).arg(m_macTail).toLatin1());
+                        .arg(tcpPort() ? tcpPort() : kDefaultTcpPort)
+                        .arg(m_macTail)
+                        .toLatin1());
     } else if (upper.startsWith("ORVANEMAC=")) {
         const QByteArray mac = upper.mid(10).split(',').value(0);
         static const QByteArray prefix("02-7B-C4-");
@@ -425,11 +414,14 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         if (ok)
             m_macTail = QString::fromLatin1(tail);
         reply(peer, ok ? "OK" : "NG");
-    } else if (upper.startsWith("SET=") || upper == "WSETS" || upper == "RESET"
-               || upper.startsWith("BAUD=") || upper.startsWith("FRAME=")) {
+    } else if (upper.startsWith("SET=") || upper == "WSETS" || upper == "RESET" || upper.startsWith("BAUD=") ||
+               upper.startsWith("FRAME=")) {
         reply(peer, "OK");
     } else if (upper == "SIM:CTRL") {
-        reply(peer, QByteArray("\x02" "AB" "\x03\x1b\x06\x00\x7f", 8));
+        reply(peer, QByteArray("\x02"
+                               "AB"
+                               "\x03\x1b\x06\x00\x7f",
+                               8));
     } else if (upper == "SIM:SJIS") {
         writeTo(peer, m_header + shiftJisFirstPart());
         const QByteArray rest = shiftJisSecondPart() + m_terminator;
@@ -457,7 +449,9 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         const QByteArray mode = upper.mid(11);
         const bool known = mode == "ANSWER" || mode == "SILENT" || mode == "STREAM";
         if (known)
-            setStatusMode(mode == "SILENT" ? StatusMode::Silent : mode == "STREAM" ? StatusMode::Stream : StatusMode::Answer);
+            setStatusMode(mode == "SILENT"   ? StatusMode::Silent
+                          : mode == "STREAM" ? StatusMode::Stream
+                                             : StatusMode::Answer);
         reply(peer, known ? "OK" : "NG");
     } else if (upper == "SIM:BYE") {
         dropPeer(peer);
@@ -488,7 +482,7 @@ bool ReaderSimulator::cameraCommand(const Peer& peer, const QByteArray& upper)
     }
     if (upper.startsWith("BAUD=")) {
         m_cameraBaud = upper.mid(5).toInt();
-        return false;   // answered as before
+        return false; // answered as before
     }
     if (upper.startsWith("FRAME=")) {
         m_cameraFrame = upper.mid(6).toInt();
@@ -538,10 +532,7 @@ void ReaderSimulator::sendPicture(const Peer& peer, int sizeOption)
     writeTo(peer, m_blockSender->start());
 }
 
-void ReaderSimulator::reply(const Peer& peer, const QByteArray& text)
-{
-    writeTo(peer, m_header + text + m_terminator);
-}
+void ReaderSimulator::reply(const Peer& peer, const QByteArray& text) { writeTo(peer, m_header + text + m_terminator); }
 
 bool ReaderSimulator::peerAlive(const Peer& peer) const
 {
@@ -564,9 +555,7 @@ void ReaderSimulator::writeTo(const Peer& peer, const QByteArray& bytes)
         m_ptyOut += bytes;
         flushPty();
         break;
-    case Link::Tcp:
-        peer.socket->write(bytes);
-        break;
+    case Link::Tcp: peer.socket->write(bytes); break;
     case Link::Udp:
         if (peer.address.isLoopback())
             m_udp->writeDatagram(bytes, peer.address, peer.port);
@@ -588,8 +577,7 @@ void ReaderSimulator::dropPeer(const Peer& peer)
         if (peer.socket)
             peer.socket->disconnectFromHost();
         break;
-    case Link::Udp:
-        break;
+    case Link::Udp: break;
     }
 }
 
@@ -633,27 +621,19 @@ QByteArray ReaderSimulator::netstatText(quint16 tcpPort, quint16 peerPort)
     // Columns 1-6 protocol, 7-28 local, 29-50 remote, 51 on the state.
     const QString local = QStringLiteral("127.0.0.1:%1").arg(tcpPort);
     const QString remote = peerPort ? QStringLiteral("127.0.0.1:%1").arg(peerPort) : QStringLiteral("0.0.0.0:0");
-    return fieldText(QStringLiteral("TCP"), 6) + fieldText(local, 22) + fieldText(remote, 22)
-        + (peerPort ? QByteArray("ESTABLISHED") : QByteArray("LISTEN"));
+    return fieldText(QStringLiteral("TCP"), 6) + fieldText(local, 22) + fieldText(remote, 22) +
+           (peerPort ? QByteArray("ESTABLISHED") : QByteArray("LISTEN"));
 }
 
 QByteArray ReaderSimulator::whoText(quint16 tcpPort, const QString& macTail)
 {
     // Columns 1-16 name, 17-21 port (five digits), 22-45 address, 46-58 MAC prefix,
     // 59-66 the last three MAC bytes.
-    return fieldText(QStringLiteral("READERSIM"), 11) + "PORT="
-        + QByteArray::number(tcpPort).rightJustified(5, '0')
-        + fieldText(QStringLiteral(" IP=127.0.0.1"), 24) + "MAC=02-7B-C4-"
-        + fieldText(macTail, 8);
+    return fieldText(QStringLiteral("READERSIM"), 11) + "PORT=" + QByteArray::number(tcpPort).rightJustified(5, '0') +
+           fieldText(QStringLiteral(" IP=127.0.0.1"), 24) + "MAC=02-7B-C4-" + fieldText(macTail, 8);
 }
 
 // 日本語 in Shift-JIS is 93 FA 96 7B 8C EA; the first write ends with 96, the lead byte of 本.
-QByteArray ReaderSimulator::shiftJisFirstPart()
-{
-    return QByteArray("\x93\xfa\x96", 3);
-}
+QByteArray ReaderSimulator::shiftJisFirstPart() { return QByteArray("\x93\xfa\x96", 3); }
 
-QByteArray ReaderSimulator::shiftJisSecondPart()
-{
-    return QByteArray("\x7b\x8c\xea", 3);
-}
+QByteArray ReaderSimulator::shiftJisSecondPart() { return QByteArray("\x7b\x8c\xea", 3); }

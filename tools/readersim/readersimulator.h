@@ -73,8 +73,8 @@ public:
     // --- links; every socket is bound to 127.0.0.1, port 0 picks a free one ---
     bool listenTcp(quint16 port = kDefaultTcpPort, QString* error = nullptr);
     bool bindUdp(quint16 port = kDefaultUdpPort, QString* error = nullptr);
-    quint16 tcpPort() const;   // 0 when not listening
-    quint16 udpPort() const;   // 0 when not bound
+    quint16 tcpPort() const; // 0 when not listening
+    quint16 udpPort() const; // 0 when not bound
     int tcpClientCount() const;
     void disconnectTcpClients();
 
@@ -117,7 +117,11 @@ public:
     void setCameraPicture(const QByteArray& file) { m_cameraPicture = file; }
     // Network pictures: the result text sent with each, and whether it comes after the
     // picture and ends the stream (header byte 9 = 255) rather than before it.
-    void setNetResult(const QByteArray& text, bool last = false) { m_netResult = text; m_netResultLast = last; }
+    void setNetResult(const QByteArray& text, bool last = false)
+    {
+        m_netResult = text;
+        m_netResultLast = last;
+    }
     // A fault made in every picture from now on.
     void setCameraFault(simcamera::Fault fault) { m_cameraFault = fault; }
     // What the camera sends for size option 0–3 (the given picture, or the test picture).
@@ -218,7 +222,7 @@ private:
     simcamera::Fault m_cameraFault = simcamera::Fault::None;
     int m_cameraBaud = 9600;
     int m_cameraFrame = 4;
-    bool m_pictureArmed = false;      // "i" came; the size command starts the picture
+    bool m_pictureArmed = false; // "i" came; the size command starts the picture
     bool m_multiOn = false;
     int m_multiSize = 0;
     int m_picturesStarted = 0;

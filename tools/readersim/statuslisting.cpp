@@ -1,11 +1,10 @@
 #include "statuslisting.h"
 
 StatusListing::StatusListing()
-    : m_values{{"GOOUT", "1"}, {"NGOUT", "0"},   {"RSCS", "0"},    {"C39SS", "1"},  {"LIGHT", "2"},
-               {"LABELTX", "1"}, {"LENTX", "0"}, {"BCCTX", "1"},   {"buz", "1"},    {"vibrate", "0"},
-               {"VERIFY", "1"}, {"VWAIT", "500"}, {"MAXIMG", "3"}, {"WAITIMG", "100"}}
-{
-}
+    : m_values{{"GOOUT", "1"},   {"NGOUT", "0"},   {"RSCS", "0"},   {"C39SS", "1"},    {"LIGHT", "2"},
+               {"LABELTX", "1"}, {"LENTX", "0"},   {"BCCTX", "1"},  {"buz", "1"},      {"vibrate", "0"},
+               {"VERIFY", "1"},  {"VWAIT", "500"}, {"MAXIMG", "3"}, {"WAITIMG", "100"}}
+{}
 
 QByteArray StatusListing::listing() const
 {
