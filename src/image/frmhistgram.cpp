@@ -853,19 +853,20 @@ void frmHistgram::pictureReleased(QPoint d)
 bool frmHistgram::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == imgDesign) {
-        auto* m = static_cast<QMouseEvent*>(e);
+        // Only a mouse event is one: the picture also gets paint, resize and other events.
+        auto mouse = [e] { return static_cast<QMouseEvent*>(e); };
         switch (e->type()) {
         case QEvent::MouseButtonPress:
-            if (m->button() == Qt::LeftButton)
-                picturePressed(m->position().toPoint());
+            if (mouse()->button() == Qt::LeftButton)
+                picturePressed(mouse()->position().toPoint());
             return true;
         case QEvent::MouseMove:
-            if (m->buttons() & Qt::LeftButton)
-                pictureDragged(m->position().toPoint());
+            if (mouse()->buttons() & Qt::LeftButton)
+                pictureDragged(mouse()->position().toPoint());
             return true;
         case QEvent::MouseButtonRelease:
-            if (m->button() == Qt::LeftButton)
-                pictureReleased(m->position().toPoint());
+            if (mouse()->button() == Qt::LeftButton)
+                pictureReleased(mouse()->position().toPoint());
             return true;
         case QEvent::MouseButtonDblClick:
             imgDesign->guidesVisible = false;

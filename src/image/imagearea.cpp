@@ -93,6 +93,8 @@ ImageArea::ImageArea(AppState& state, QWidget* parent, BitmapPrompts prompts)
     SetSelectedViewer(0);
 }
 
+ImageArea::~ImageArea() { emit destroying(); }
+
 QString ImageArea::BmpFilter()
 {
     // Linux names are case-sensitive: the upper-case pattern alone would hide "*.bmp".

@@ -39,6 +39,7 @@ class ImageArea : public QWidget {
 public:
     // `prompts` left empty means the real dialogs over this widget.
     explicit ImageArea(AppState& state, QWidget* parent = nullptr, BitmapPrompts prompts = {});
+    ~ImageArea() override;
 
     PictureStore& store() { return m_store; }
     AppState& state() { return m_state; }
@@ -100,6 +101,11 @@ public:
     void FitViewer(int viewer);
 
     static QString BmpFilter();
+
+signals:
+    // The area is being destroyed: its viewers and boxes go next, and whoever filters their
+    // events must stop looking at the area from now on.
+    void destroying();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;

@@ -73,6 +73,7 @@ ImageMarking::ImageMarking(ImageArea& area, CommandBox box, const QString& progr
 {
     QWidget* view = area.viewArea();
     view->installEventFilter(this);
+    connect(&area, &ImageArea::destroying, this, [this] { m_areaGone = true; });
     for (int k = 0; k < 4; ++k) {
         area.viewer(k)->installEventFilter(this);
         txtBitmap[k] = new QPlainTextEdit(view);
@@ -452,6 +453,8 @@ void ImageMarking::noteBoxLeft(int k) { ReadNoteLines(k); }
 
 bool ImageMarking::eventFilter(QObject* watched, QEvent* e)
 {
+    if (m_areaGone)
+        return false;
     // Focus going to another window ends a marking half-way: no band is left behind.
     if (m_keysWatched && e->type() == QEvent::WindowDeactivate && watched == m_window) {
         hideBand();

@@ -136,4 +136,6 @@ private:
     QPoint m_panViewerStart;
     int m_zoomViewer = -1;
     bool m_keysWatched = false;
+    // The area is being torn down: its children's last events are none of ours.
+    bool m_areaGone = false;
 };
