@@ -815,7 +815,7 @@ void frmTerm::Activate()
     // Link kinds each model family can use.
     m_linkView->applyModelFamily(s.ModelFamily);
 
-    picBitmap->applyLinkKind(s.InterfaceKind, s.ModelFamily);
+    m_captureFeature->applyLinkKind(s.InterfaceKind, s.ModelFamily);
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
     m_tools->settings().Activate();

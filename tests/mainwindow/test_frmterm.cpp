@@ -16,6 +16,7 @@
 #include "transfer/transferservice.h"
 #include "image/imagearea.h"
 #include "image/imagebar.h"
+#include "mainwindow/imagefolderlabel.h"
 #include "image/serialcapture.h"
 #include <QPointer>
 #include <QStatusBar>
@@ -639,4 +640,67 @@ TEST_F(WindowFixture, F9CapturesWhenNoTransferRunsAndCancelsWhenOneDoes)
     EXPECT_FALSE(state.ImageTransferBusy[0]);
     EXPECT_TRUE(rs->written().endsWith("\rBAUD=9600\r\rMODE=0\r"));
     EXPECT_EQ(rs->settings(), QStringLiteral("9600,N,8,1"));
+}
+
+TEST_F(WindowFixture, CaptureComesBackOnEveryLinkKindAfterTheServers)
+{
+    // The servers' save folder is chosen with the label while they run; the Capture button,
+    // hidden there, must come back usable on whatever link follows.
+    struct Case {
+        const char* name;
+        bool folder;
+        std::vector<int> kinds;
+    };
+    const Case cases[] = {
+        {"server to TCP client", true, {5, 3}},
+        {"server to RS-232C without a folder", false, {5, 0}},
+        {"TCP client, server, TCP client", true, {3, 5, 3}},
+        {"RS-232C, server, RS-232C", true, {0, 5, 0}},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.settings.InterfaceKind = 0;
+        make();
+        ASSERT_EQ(state.LinkState, "OK");
+        auto* bar = Child<ImageBar>(*w, "picBitmap");
+        auto* button = Child<QPushButton>(*bar, "cmdBitmapReceive");
+        auto* label = Child<QLabel>(*w, "lblDir");
+        if (c.folder)
+            static_cast<ImageFolderLabel*>(label)->setFolder(folder.path());
+        for (int kind : c.kinds) {
+            SCOPED_TRACE(kind);
+            state.settings.InterfaceKind = kind;
+            w->Activate();
+            if (kind != 5) {
+                EXPECT_FALSE(button->isHidden());
+                EXPECT_TRUE(button->isEnabled());
+                continue;
+            }
+            EXPECT_TRUE(button->isHidden());
+            EXPECT_FALSE(button->isEnabled());
+            // The folder browser, left with Cancel.
+            QTimer dismiss;
+            QObject::connect(&dismiss, &QTimer::timeout, [&dismiss] {
+                if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    dismiss.stop();
+                    dlg->reject();
+                }
+            });
+            dismiss.start(20);
+            QTest::mouseClick(label, Qt::LeftButton);
+            EXPECT_FALSE(dismiss.isActive()) << "the folder browser did not open";
+            EXPECT_FALSE(button->isEnabled());
+        }
+        // F9 captures on the serial link that is open underneath.
+        if (c.kinds.back() == 0) {
+            rs->takeWritten();
+            QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9);
+            EXPECT_TRUE(w->capture().running());
+            QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->capture().running(); }, 3000));
+        }
+        w.reset();
+    }
 }
