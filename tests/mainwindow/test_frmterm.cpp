@@ -642,6 +642,39 @@ TEST_F(WindowFixture, F9CapturesWhenNoTransferRunsAndCancelsWhenOneDoes)
     EXPECT_EQ(rs->settings(), QStringLiteral("9600,N,8,1"));
 }
 
+TEST_F(WindowFixture, GrowingPanelTextsLeaveTheWindowWidthAlone)
+{
+    make();
+    w->resize(1240, 800);
+    QCoreApplication::processEvents();
+    const int width = w->width();
+    ASSERT_EQ(width, 1240);
+    // The servers' captions, the save folder and the port panel's response time: each may run
+    // far longer than the space the window gives it.
+    const QString longText = QStringLiteral("Barcode Server 0.0.0.0:9004 ") + QString(200, u'x');
+    state.settings.InterfaceKind = 5;
+    w->Activate();
+    w->linkView().setServerCaptions(longText, longText);
+    static_cast<ImageFolderLabel*>(Child<QLabel>(*w, "lblDir"))->setFolder(QStringLiteral("/") + QString(200, u'f'));
+    w->linkView().showPortInfo(w->link().portInfoFor(0));
+    Child<PortInfoPanel>(*w, "picComInfo")->showResponseTime(1234567890123LL);
+    w->statusBar()->showMessage(longText);
+    for (int k = 0; k < 5; ++k)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(w->width(), width);
+    EXPECT_LE(w->minimumSizeHint().width(), width);
+    // Short texts still show whole.
+    auto* folder = Child<QLabel>(*w, "lblDir");
+    static_cast<ImageFolderLabel*>(folder)->setFolder(QStringLiteral("/data/run1"));
+    w->linkView().setServerCaptions(QStringLiteral("Barcode"), QStringLiteral("Image"));
+    for (int k = 0; k < 5; ++k)
+        QCoreApplication::processEvents();
+    for (const char* name : {"lblDir", "lblBarcodeServer", "lblImageServer"}) {
+        auto* label = Child<QLabel>(*w, name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+}
+
 TEST_F(WindowFixture, CaptureComesBackOnEveryLinkKindAfterTheServers)
 {
     // The servers' save folder is chosen with the label while they run; the Capture button,
