@@ -3,6 +3,8 @@
 #include "app/eventpump.h"
 #include "fakeserialport.h"
 #include "commands/commandtoolbars.h"
+#include "commands/commandbuttons.h"
+#include "commands/commandimages.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/logfile.h"
 #include "mainwindow/readerlist.h"
@@ -381,6 +383,37 @@ TEST_F(WindowFixture, ClearTextEmptiesViewsTransmitBoxAndServerList)
     EXPECT_TRUE(Child<QLineEdit>(*w, "txtTxData")->text().isEmpty());
     EXPECT_EQ(Child<QTreeWidget>(*w, "lvwRxData")->topLevelItemCount(), 0);
     EXPECT_TRUE(Child<QPlainTextEdit>(*w, "txtSubData")->isHidden());
+}
+
+TEST_F(WindowFixture, LogButtonShowsRecordingWhileTheLogIsOpenAfterItsClear)
+{
+    make();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(w->log().fncLogOpen(dir.filePath("session.TXT")));
+    QToolButton* button = nullptr;
+    for (QToolButton* tb : w->findChildren<QToolButton*>())
+        if (tb->isVisibleTo(w.get()) && tb->property("key").toString() == "$$LogSave$$")
+            button = tb;
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->property("recording").toBool());
+    // "Clear Log" from the button's own menu: the button takes the clear key and picture and
+    // still shows that the log records.
+    QAction* clear = nullptr;
+    for (QAction* a : button->menu()->actions())
+        if (a->text() == "Clear Log")
+            clear = a;
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    ASSERT_TRUE(w->log().isOpen());
+    EXPECT_EQ(button->property("key").toString(), "$$LogClear$$");
+    EXPECT_EQ(button->property("commandImage").toInt(), CommandImage::LogClear);
+    EXPECT_TRUE(button->property("recording").toBool());
+    EXPECT_EQ(button->icon().pixmap(CommandImages::kSize).toImage(),
+              CommandImages::picture(CommandImage::LogClear, true).toImage());
+    w->log().close();
+    EXPECT_FALSE(button->property("recording").toBool());
+    EXPECT_EQ(button->property("commandImage").toInt(), CommandImage::LogOff);
 }
 
 TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
