@@ -562,6 +562,7 @@ void CommandToolbarModel::setLogButtons(bool logOpen)
             if (b.key == QLatin1String("$$LogSave$$") || b.key == QLatin1String("$$LogClear$$")) {
                 b.key = QStringLiteral("$$LogSave$$");
                 b.image = logOpen ? CommandImage::LogOn : CommandImage::LogOff;
+                b.recording = logOpen;
             }
         }
     }

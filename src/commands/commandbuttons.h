@@ -27,6 +27,9 @@ struct CommandButton {
     int value = 0; // check buttons: 0 up, 1 down
     bool enabled = true;
     bool separatorBefore = false;
+    // Log buttons: a log is open. Their picture follows the last command of their menu, so the
+    // recording mark is drawn over whichever picture they show.
+    bool recording = false;
     std::vector<CommandMenuItem> menu;
 
     // What a click sends: a check button sends its tag followed by its state as a number.

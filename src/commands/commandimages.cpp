@@ -101,4 +101,20 @@ QPixmap picture(int index)
 
 QIcon icon(int index) { return QIcon(picture(index)); }
 
+QPixmap picture(int index, bool recording)
+{
+    QPixmap pm = picture(index);
+    if (!recording)
+        return pm;
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(220, 20, 20));
+    p.drawEllipse(QRectF(kSize - 10.5, 0.75, 9.5, 9.5));
+    p.end();
+    return pm;
+}
+
+QIcon icon(int index, bool recording) { return QIcon(picture(index, recording)); }
+
 } // namespace CommandImages

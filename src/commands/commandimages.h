@@ -14,5 +14,8 @@ constexpr int kSize = 24;
 QString caption(int index);
 QPixmap picture(int index);
 QIcon icon(int index);
+// The picture with the recording mark (a red dot in its corner) when `recording`.
+QPixmap picture(int index, bool recording);
+QIcon icon(int index, bool recording);
 
 } // namespace CommandImages

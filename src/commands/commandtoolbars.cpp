@@ -11,7 +11,8 @@
 
 namespace {
 constexpr const char* kImageProperty = "commandImage";
-}
+constexpr const char* kRecordingProperty = "recording";
+} // namespace
 
 CommandToolbars::CommandToolbars(AppState& state, QWidget* strip) : QObject(strip), m_state(state), m_strip(strip)
 {
@@ -79,9 +80,10 @@ void CommandToolbars::refresh()
         for (size_t b = 0; b < buttons.size() && b < bar.buttons.size(); ++b) {
             const CommandButton& def = buttons[b];
             QToolButton* tb = bar.buttons[b];
-            if (tb->property(kImageProperty) != def.image) {
-                tb->setIcon(CommandImages::icon(def.image));
+            if (tb->property(kImageProperty) != def.image || tb->property(kRecordingProperty) != def.recording) {
+                tb->setIcon(CommandImages::icon(def.image, def.recording));
                 tb->setProperty(kImageProperty, def.image);
+                tb->setProperty(kRecordingProperty, def.recording);
             }
             tb->setToolTip(def.tip);
             tb->setProperty("key", def.key);

@@ -188,7 +188,10 @@ void ImageBar::setHaveFolder(bool have)
     updateCaptureButton();
 }
 
-void ImageBar::updateCaptureButton() { cmdBitmapReceive->setEnabled(m_folderGate && (!multi() || m_haveFolder)); }
+void ImageBar::updateCaptureButton()
+{
+    cmdBitmapReceive->setEnabled(!m_serverLink && m_folderGate && (!multi() || m_haveFolder));
+}
 
 void ImageBar::applyLinkKind(int interfaceKind, int modelFamily)
 {
@@ -200,5 +203,7 @@ void ImageBar::applyLinkKind(int interfaceKind, int modelFamily)
         fraOutputMode->setOptionEnabled(1, false);
         fraOutputMode->choose(0);
     }
+    m_serverLink = interfaceKind == 5;
+    cmdBitmapReceive->setVisible(!m_serverLink);
     showModeParts();
 }

@@ -75,7 +75,9 @@ public:
                    const std::vector<QAction*>& sizes, const std::vector<QAction*>& conditions);
 
     // What the link kind and the model family allow: Multi needs a USB, network or server
-    // link and model family 1 or 2; RS-232C and UDP force Single.
+    // link and model family 1 or 2; RS-232C and UDP force Single. The servers take pictures
+    // without being asked, so they hide and disable the Capture button; every other kind shows
+    // it again, enabled by the folder gate and the mode alone.
     void applyLinkKind(int interfaceKind, int modelFamily);
     // The save-folder label's say on the Capture button (off while its browser is open or
     // after it was left without a folder), and whether a folder is set: Multi saves there.
@@ -101,4 +103,5 @@ private:
     QCheckBox* chkImageFin = nullptr;          // "Image FIN Tx"
     bool m_folderGate = true;
     bool m_haveFolder = false;
+    bool m_serverLink = false;
 };

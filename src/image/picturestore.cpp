@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/filehelpers.h"
+#include "app/savedialog.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -14,8 +15,7 @@ BitmapPrompts BitmapPrompts::Interactive(QWidget* parent)
     p.chooseFile = [owner](const FileRequest& r) {
         // Overwriting is asked by the save operation itself, with its own wording.
         if (r.save)
-            return QFileDialog::getSaveFileName(owner, r.title, QString(), r.filter, nullptr,
-                                                QFileDialog::DontConfirmOverwrite);
+            return AskSaveFileName(owner, r.title, r.filter);
         return QFileDialog::getOpenFileName(owner, r.title, QString(), r.filter);
     };
     p.message = [owner](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {

@@ -144,6 +144,12 @@ void CaptureFeature::registerWith(MenuRegistry& menus)
     bar->bindMenus(modes, viewers, sizes, conditions);
 }
 
+void CaptureFeature::applyLinkKind(int interfaceKind, int modelFamily)
+{
+    m_parts.bar.applyLinkKind(interfaceKind, modelFamily);
+    m_parts.bar.setFolderGate(m_parts.folder.captureGate());
+}
+
 void CaptureFeature::functionKey(bool shift)
 {
     ImageBar& bar = m_parts.bar;

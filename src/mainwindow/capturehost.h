@@ -72,6 +72,10 @@ public:
     void registerWith(MenuRegistry& menus);
 
     SerialCapture& capture() { return *m_capture; }
+    // A link kind was chosen (or the window activated): the image bar's options and the
+    // Capture button are worked out afresh, so nothing a visit to the servers left behind
+    // keeps the button off.
+    void applyLinkKind(int interfaceKind, int modelFamily);
     // F9 (Image2 with Shift) while no transfer runs: the capture key, when the Capture button
     // shows and may be pressed.
     void functionKey(bool shift);

@@ -2,13 +2,13 @@
 
 #include "app/appstate.h"
 #include "app/programpaths.h"
+#include "app/savedialog.h"
 #include "link/receivepath.h"
 #include "link/transmitpath.h"
 #include "mainwindow/macrobar.h"
 #include "mainwindow/transmitrow.h"
 #include "transfer/transferservice.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -16,15 +16,8 @@ WindowConfigSaveHost::WindowConfigSaveHost(Parts parts) : m_parts(std::move(part
 {
     QWidget* parent = m_parts.dialogParent;
     askFile = [parent] {
-        QFileDialog dialog(parent, QStringLiteral("Save Imager Config"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("S-file (*.S)"));
-        dialog.setDefaultSuffix(QStringLiteral("S"));
         // The overwrite question is ours, with the program's own wording.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        return AskSaveFileName(parent, QStringLiteral("Save Imager Config"), QStringLiteral("S-file (*.S)"));
     };
     confirmOverwrite = [parent](const QString& file) {
         return QMessageBox::question(parent, QString(), file + QStringLiteral(" is overwrite?"),

@@ -419,6 +419,13 @@ void frmTerm::buildImagePanel()
     lblBarcodeServer->setObjectName(QStringLiteral("lblBarcodeServer"));
     lblImageServer = new QLabel(picImage);
     lblImageServer->setObjectName(QStringLiteral("lblImageServer"));
+    // Captions and the folder name run as long as the addresses and paths behind them: they
+    // take the room their text asks for while there is some, and are cut rather than widen
+    // the window when there is not. The folder label keeps the width of its "Please click
+    // this." so the image area stays as wide as it always was.
+    lblDir->setMinimumWidth(lblDir->minimumSizeHint().width());
+    for (QLabel* label : {lblBarcodeServer, lblImageServer})
+        label->setMinimumWidth(1);
     servers->addWidget(lblBarcodeServer);
     servers->addWidget(lblImageServer);
     m_serverList = new ServerList(m_state, *lvwRxData, *txtSubData, picImage);
@@ -815,7 +822,7 @@ void frmTerm::Activate()
     // Link kinds each model family can use.
     m_linkView->applyModelFamily(s.ModelFamily);
 
-    picBitmap->applyLinkKind(s.InterfaceKind, s.ModelFamily);
+    m_captureFeature->applyLinkKind(s.InterfaceKind, s.ModelFamily);
     toolbars->applyLinkState(s.InterfaceKind, s.SerialSettings);
     toolbars->applyModelFamily(s.ModelFamily, s.InterfaceKind);
     m_tools->settings().Activate();

@@ -62,13 +62,16 @@ void ImageFolderLabel::setFolder(const QString& folder)
 void ImageFolderLabel::browse()
 {
     const QString start = text() == kNoFolderText ? QString() : m_folder;
+    m_captureGate = false;
     emit captureButtonEnabled(false);
     const QString chosen = m_hooks.chooseFolder(kBrowseTitle, start);
     if (!chosen.isEmpty())
         setFolder(chosen);
     else
         showFolder();
-    if (!m_folder.isEmpty() && !m_hooks.serverMode())
+    const bool server = m_hooks.serverMode();
+    m_captureGate = server || !m_folder.isEmpty();
+    if (!m_folder.isEmpty() && !server)
         emit captureButtonEnabled(true);
 }
 

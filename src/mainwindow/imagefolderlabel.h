@@ -35,6 +35,11 @@ public:
     // capture button rules.
     void browse();
 
+    // The label's say on the "Capture Image" button for any link but the servers: off while
+    // the browser is open and after it was left without a folder. A browse made for the
+    // servers (their save folder) does not hold back a capture on the link chosen after them.
+    bool captureGate() const { return m_captureGate; }
+
     // Caption for `folder`: its last name (the whole path for a root) and a space.
     static QString captionFor(const QString& folder);
 
@@ -50,4 +55,5 @@ private:
 
     Hooks m_hooks;
     QString m_folder;
+    bool m_captureGate = true;
 };

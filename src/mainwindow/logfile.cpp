@@ -1,7 +1,8 @@
 #include "mainwindow/logfile.h"
 
+#include "app/savedialog.h"
+
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -10,8 +11,7 @@ LogFile::Ui LogFile::standardUi(QWidget* parent)
     Ui ui;
     ui.chooseSaveFile = [parent](const QString& title, const QString& filter) {
         // The append question is ours; Qt must not ask its own "replace?" first.
-        return QFileDialog::getSaveFileName(parent, title, QString(), filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        return AskSaveFileName(parent, title, filter);
     };
     ui.askAppend = [parent](const QString& text) {
         return QMessageBox::question(parent, QGuiApplication::applicationDisplayName(), text,

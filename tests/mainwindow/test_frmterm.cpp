@@ -3,6 +3,8 @@
 #include "app/eventpump.h"
 #include "fakeserialport.h"
 #include "commands/commandtoolbars.h"
+#include "commands/commandbuttons.h"
+#include "commands/commandimages.h"
 #include "mainwindow/frmterm.h"
 #include "mainwindow/logfile.h"
 #include "mainwindow/readerlist.h"
@@ -16,6 +18,7 @@
 #include "transfer/transferservice.h"
 #include "image/imagearea.h"
 #include "image/imagebar.h"
+#include "mainwindow/imagefolderlabel.h"
 #include "image/serialcapture.h"
 #include <QPointer>
 #include <QStatusBar>
@@ -382,6 +385,37 @@ TEST_F(WindowFixture, ClearTextEmptiesViewsTransmitBoxAndServerList)
     EXPECT_TRUE(Child<QPlainTextEdit>(*w, "txtSubData")->isHidden());
 }
 
+TEST_F(WindowFixture, LogButtonShowsRecordingWhileTheLogIsOpenAfterItsClear)
+{
+    make();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(w->log().fncLogOpen(dir.filePath("session.TXT")));
+    QToolButton* button = nullptr;
+    for (QToolButton* tb : w->findChildren<QToolButton*>())
+        if (tb->isVisibleTo(w.get()) && tb->property("key").toString() == "$$LogSave$$")
+            button = tb;
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->property("recording").toBool());
+    // "Clear Log" from the button's own menu: the button takes the clear key and picture and
+    // still shows that the log records.
+    QAction* clear = nullptr;
+    for (QAction* a : button->menu()->actions())
+        if (a->text() == "Clear Log")
+            clear = a;
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    ASSERT_TRUE(w->log().isOpen());
+    EXPECT_EQ(button->property("key").toString(), "$$LogClear$$");
+    EXPECT_EQ(button->property("commandImage").toInt(), CommandImage::LogClear);
+    EXPECT_TRUE(button->property("recording").toBool());
+    EXPECT_EQ(button->icon().pixmap(CommandImages::kSize).toImage(),
+              CommandImages::picture(CommandImage::LogClear, true).toImage());
+    w->log().close();
+    EXPECT_FALSE(button->property("recording").toBool());
+    EXPECT_EQ(button->property("commandImage").toInt(), CommandImage::LogOff);
+}
+
 TEST_F(WindowFixture, LogFollowsThePlainViewAndAFailingWriteClosesIt)
 {
     make();
@@ -639,4 +673,100 @@ TEST_F(WindowFixture, F9CapturesWhenNoTransferRunsAndCancelsWhenOneDoes)
     EXPECT_FALSE(state.ImageTransferBusy[0]);
     EXPECT_TRUE(rs->written().endsWith("\rBAUD=9600\r\rMODE=0\r"));
     EXPECT_EQ(rs->settings(), QStringLiteral("9600,N,8,1"));
+}
+
+TEST_F(WindowFixture, GrowingPanelTextsLeaveTheWindowWidthAlone)
+{
+    make();
+    w->resize(1240, 800);
+    QCoreApplication::processEvents();
+    const int width = w->width();
+    ASSERT_EQ(width, 1240);
+    // The servers' captions, the save folder and the port panel's response time: each may run
+    // far longer than the space the window gives it.
+    const QString longText = QStringLiteral("Barcode Server 0.0.0.0:9004 ") + QString(200, u'x');
+    state.settings.InterfaceKind = 5;
+    w->Activate();
+    w->linkView().setServerCaptions(longText, longText);
+    static_cast<ImageFolderLabel*>(Child<QLabel>(*w, "lblDir"))->setFolder(QStringLiteral("/") + QString(200, u'f'));
+    w->linkView().showPortInfo(w->link().portInfoFor(0));
+    Child<PortInfoPanel>(*w, "picComInfo")->showResponseTime(1234567890123LL);
+    w->statusBar()->showMessage(longText);
+    for (int k = 0; k < 5; ++k)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(w->width(), width);
+    EXPECT_LE(w->minimumSizeHint().width(), width);
+    // Short texts still show whole.
+    auto* folder = Child<QLabel>(*w, "lblDir");
+    static_cast<ImageFolderLabel*>(folder)->setFolder(QStringLiteral("/data/run1"));
+    w->linkView().setServerCaptions(QStringLiteral("Barcode"), QStringLiteral("Image"));
+    for (int k = 0; k < 5; ++k)
+        QCoreApplication::processEvents();
+    for (const char* name : {"lblDir", "lblBarcodeServer", "lblImageServer"}) {
+        auto* label = Child<QLabel>(*w, name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+    }
+}
+
+TEST_F(WindowFixture, CaptureComesBackOnEveryLinkKindAfterTheServers)
+{
+    // The servers' save folder is chosen with the label while they run; the Capture button,
+    // hidden there, must come back usable on whatever link follows.
+    struct Case {
+        const char* name;
+        bool folder;
+        std::vector<int> kinds;
+    };
+    const Case cases[] = {
+        {"server to TCP client", true, {5, 3}},
+        {"server to RS-232C without a folder", false, {5, 0}},
+        {"TCP client, server, TCP client", true, {3, 5, 3}},
+        {"RS-232C, server, RS-232C", true, {0, 5, 0}},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.settings.InterfaceKind = 0;
+        make();
+        ASSERT_EQ(state.LinkState, "OK");
+        auto* bar = Child<ImageBar>(*w, "picBitmap");
+        auto* button = Child<QPushButton>(*bar, "cmdBitmapReceive");
+        auto* label = Child<QLabel>(*w, "lblDir");
+        if (c.folder)
+            static_cast<ImageFolderLabel*>(label)->setFolder(folder.path());
+        for (int kind : c.kinds) {
+            SCOPED_TRACE(kind);
+            state.settings.InterfaceKind = kind;
+            w->Activate();
+            if (kind != 5) {
+                EXPECT_FALSE(button->isHidden());
+                EXPECT_TRUE(button->isEnabled());
+                continue;
+            }
+            EXPECT_TRUE(button->isHidden());
+            EXPECT_FALSE(button->isEnabled());
+            // The folder browser, left with Cancel.
+            QTimer dismiss;
+            QObject::connect(&dismiss, &QTimer::timeout, [&dismiss] {
+                if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    dismiss.stop();
+                    dlg->reject();
+                }
+            });
+            dismiss.start(20);
+            QTest::mouseClick(label, Qt::LeftButton);
+            EXPECT_FALSE(dismiss.isActive()) << "the folder browser did not open";
+            EXPECT_FALSE(button->isEnabled());
+        }
+        // F9 captures on the serial link that is open underneath.
+        if (c.kinds.back() == 0) {
+            rs->takeWritten();
+            QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9);
+            EXPECT_TRUE(w->capture().running());
+            QTest::keyClick(Child<QLineEdit>(*w, "txtTxData"), Qt::Key_F9);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->capture().running(); }, 3000));
+        }
+        w.reset();
+    }
 }
