@@ -91,7 +91,11 @@ public:
     // reopens on a timer: up to four opens from a link that was up, two from one that was down,
     // 100 ms before each. `ended` follows when the link is up or the tries are used up.
     void changeSpeed(const QString& speedKey, Ended ended = {});
+    // A line change (a speed key, or a frame change through linkReopen()) is reopening the link.
     bool speedChanging() const;
+    // The window's one reopen of the main link; a macro's frame change goes through it too, so
+    // two line changes never run side by side.
+    LinkReopen& linkReopen() { return *m_reopen; }
 
     static bool isSpeedKey(const QString& key);
     static QString StartTimeText(const QTime& time);

@@ -30,17 +30,6 @@ constexpr LinkReopen::Pacing kFrameChangePacing{500, 0, 200};
 
 } // namespace
 
-class WindowMacroHost::ReopenAdapter : public ReopenTarget {
-public:
-    explicit ReopenAdapter(Parts& parts) : m_parts(parts) {}
-    void closeLink() override { m_parts.window.fncComm_Close(); }
-    void openLink() override { m_parts.window.fncComm_Open(); }
-    bool linkUp() const override { return m_parts.state.IsLinkUp(); }
-
-private:
-    Parts& m_parts;
-};
-
 WindowMacroHost::Prompts WindowMacroHost::standardPrompts(QWidget* parent, const QString& title)
 {
     Prompts p;
@@ -67,8 +56,7 @@ WindowMacroHost::Prompts WindowMacroHost::standardPrompts(QWidget* parent, const
 }
 
 WindowMacroHost::WindowMacroHost(Parts parts, Prompts prompts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts)), m_prompts(std::move(prompts)), m_interp(m_parts.state, *this),
-      m_reopenTarget(std::make_unique<ReopenAdapter>(m_parts)), m_reopen(std::make_unique<LinkReopen>(*m_reopenTarget))
+    : QObject(parent), m_parts(std::move(parts)), m_prompts(std::move(prompts)), m_interp(m_parts.state, *this)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_interp.onTimer(); });
@@ -251,11 +239,11 @@ QString WindowMacroHost::serialSettings() const { return m_parts.state.settings.
 void WindowMacroHost::reopenWithSettings(const QString& settings, Completion done)
 {
     const int attempts = m_parts.state.IsLinkUp() ? 10 : 2;
-    m_reopen->start([this, settings] { m_parts.state.settings.SerialSettings = settings; }, attempts,
-                    kFrameChangePacing,
-                    [done = std::move(done)](bool up) {
-                        done(up ? MacroOutcome::done() : MacroOutcome::failed(QStringLiteral("link not open")));
-                    });
+    m_parts.dispatcher.linkReopen().start(
+        [this, settings] { m_parts.state.settings.SerialSettings = settings; }, attempts, kFrameChangePacing,
+        [done = std::move(done)](bool up) {
+            done(up ? MacroOutcome::done() : MacroOutcome::failed(QStringLiteral("link not open")));
+        });
 }
 
 // ---------------------------------------------------------------- the user and time

@@ -8,14 +8,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 struct AppState;
 class CommandDispatcher;
 class DispatchHost;
 class ConfigSave;
 class FileSending;
-class LinkReopen;
 class LogFile;
 class MacroBar;
 class PictureStore;
@@ -125,9 +123,6 @@ private:
     Prompts m_prompts;
     MacroInterpreter m_interp;
     QTimer m_timer;
-    class ReopenAdapter;
-    std::unique_ptr<ReopenAdapter> m_reopenTarget;
-    std::unique_ptr<LinkReopen> m_reopen;
     bool m_busyBracket = false;
     bool m_locked = false;
 };
