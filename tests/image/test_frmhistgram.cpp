@@ -24,6 +24,15 @@
 
 namespace {
 
+// A left-button press, drag or release on `picture` at `at`, as the mouse would deliver it.
+void SendLeftButton(QWidget* picture, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(picture, &e);
+}
+
 class HistgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -305,13 +314,7 @@ TEST_F(HistgramTest, ClickSetsThePositionAndDragSetsTheArea)
     ASSERT_NE(picture, nullptr);
     QSize shown = viewer::FitSize({640, 480}, picture->size());
     ASSERT_GT(shown.width(), 100);
-    auto send = [&](QEvent::Type type, QPoint at) {
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(picture, &e);
-    };
+    auto send = [&](QEvent::Type type, QPoint at) { SendLeftButton(picture, type, at); };
     // Modes 0 and 1: a click moves the scan position (a quarter of the way in: 160, 120).
     const QPoint quarter(shown.width() / 4, shown.height() / 4);
     send(QEvent::MouseButtonPress, quarter);
@@ -392,13 +395,7 @@ TEST_F(HistgramTest, AnAreaDragStaysOnThePicture)
     QWidget* picture = hist->findChild<QWidget*>(QStringLiteral("imgDesign"));
     ASSERT_NE(picture, nullptr);
     const QSize shown = viewer::FitSize({5, 3}, picture->size());
-    auto send = [&](QEvent::Type type, QPoint at) {
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(at), QPointF(picture->mapToGlobal(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(picture, &e);
-    };
+    auto send = [&](QEvent::Type type, QPoint at) { SendLeftButton(picture, type, at); };
     auto areaNow = [&] {
         QStringList a;
         for (int i = 0; i < 4; ++i)
