@@ -3,6 +3,8 @@
 // A pseudo-terminal has no line speed, so what is measured is the cost of the exchange itself
 // (per block: our answer, the sender's turn-around); the report adds the time the bytes need on
 // a real 115200 bit/s line to estimate the RS-232C figure against the physical limit.
+// lrzsz `rx` answers slowly on a pty (its reads wait on the terminal's tenth-of-a-second timer:
+// about 2 KB/s), so it receives a smaller file and the two are compared per 128-byte block.
 //
 //   build/bench/bench_capture [--benchmark_repetitions=N]
 
@@ -35,19 +37,20 @@
 namespace {
 
 constexpr int kPictureBytes = 1 << 20;
+constexpr int kRxPictureBytes = 64 << 10;       // about half a minute for rx on a pty
 constexpr double kLineBytesPerSecond = 11520.0; // 115200 bit/s, 10 bits per byte
 constexpr double kFullPictureBytes = 1.3e6;     // a 1/1 picture of the largest sensor
 
 std::vector<double> g_rx, g_capture;
 
-QByteArray Picture()
+QByteArray Picture(int bytes = kPictureBytes)
 {
-    QByteArray b(kPictureBytes, '\0');
+    QByteArray b(bytes, '\0');
     for (int i = 0; i < b.size(); ++i)
         b[i] = char((i * 131 + (i >> 9)) & 0xFF);
     b[0] = 'B';
     b[1] = 'M';
-    qToLittleEndian<uint32_t>(kPictureBytes, b.data() + 2);
+    qToLittleEndian<uint32_t>(uint32_t(bytes), b.data() + 2);
     return b;
 }
 
@@ -58,13 +61,13 @@ struct PtyPair {
     QString a, b, picture;
     int holdA = -1, fdB = -1;
 
-    bool start()
+    bool start(int pictureBytes = kPictureBytes)
     {
         a = dir.filePath("A");
         b = dir.filePath("B");
         picture = dir.filePath("picture.bmp");
         QFile f(picture);
-        if (!f.open(QIODevice::WriteOnly) || f.write(Picture()) != kPictureBytes)
+        if (!f.open(QIODevice::WriteOnly) || f.write(Picture(pictureBytes)) != pictureBytes)
             return false;
         f.close();
         socat.start("socat", {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
@@ -110,7 +113,7 @@ void BM_LrzszRx(benchmark::State& st)
     for (auto _ : st) {
         // A fresh pair each time: rx leaves its end in cooked mode when it exits.
         PtyPair pair;
-        if (!pair.start()) {
+        if (!pair.start(kRxPictureBytes)) {
             st.SkipWithError("socat pair");
             return;
         }
@@ -133,14 +136,15 @@ void BM_LrzszRx(benchmark::State& st)
         sx->waitForFinished(3000);
         delete sx;
         QFile got(pair.dir.filePath("rx.out"));
-        if (rx.state() != QProcess::NotRunning || !got.open(QIODevice::ReadOnly) || got.readAll() != Picture()) {
+        if (rx.state() != QProcess::NotRunning || !got.open(QIODevice::ReadOnly) ||
+            got.readAll() != Picture(kRxPictureBytes)) {
             st.SkipWithError("rx did not receive the file");
             return;
         }
         st.SetIterationTime(s);
         g_rx.push_back(s);
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * kPictureBytes);
+    st.SetBytesProcessed(int64_t(st.iterations()) * kRxPictureBytes);
 }
 
 class BenchHost : public CaptureHost {
@@ -255,19 +259,24 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const double rx = Median(g_rx), ours = Median(g_capture);
-    if (rx > 0 && ours > 0) {
+    if (ours > 0) {
         const int blocks = kPictureBytes / 128;
         // Per block over the pty: our answer and the sender's turn-around, no line time.
         const double exchange = ours / blocks;
         const double fullBlocks = kFullPictureBytes / 128.0;
         const double line = fullBlocks * 133 / kLineBytesPerSecond;
-        std::printf("\n1 MiB over a pty pair, median: rx %.3f s, Veltrim %.3f s, Veltrim/rx %.2f\n", rx, ours,
-                    ours / rx);
-        std::printf("per block: %.1f us exchange over the pty\n", exchange * 1e6);
-        std::printf("1.3 MB picture at 115200 bit/s: physical limit %.1f s (11,520 B/s); block framing and ACKs "
+        // The main figure: against the line rate, which holds whatever rx does on this machine.
+        std::printf("\n1.3 MB picture at 115200 bit/s: physical limit %.1f s (11,520 B/s); block framing and ACKs "
                     "make it %.1f s on the line; estimated capture %.1f s (%.1f%% of the physical limit's rate)\n",
                     kFullPictureBytes / kLineBytesPerSecond, line, line + fullBlocks * exchange,
                     100.0 * (kFullPictureBytes / kLineBytesPerSecond) / (line + fullBlocks * exchange));
+        std::printf("over a pty pair, median: Veltrim %.3f s for %d KiB, %.1f us per block\n", ours,
+                    kPictureBytes >> 10, exchange * 1e6);
+        if (rx > 0) {
+            const double rxExchange = rx / (kRxPictureBytes / 128);
+            std::printf("lrzsz rx: %.3f s for %d KiB, %.1f us per block; Veltrim/rx per block %.3f\n", rx,
+                        kRxPictureBytes >> 10, rxExchange * 1e6, exchange / rxExchange);
+        }
     }
     return 0;
 }
