@@ -48,6 +48,12 @@ void ReceivePath::captureHex(const QByteArray& bytes)
 
 void ReceivePath::showLastReceive()
 {
+    // The label shows whole seconds, and the local time costs a time-zone lookup (a stat of
+    // the zone file) per call: a stream of chunks asks once per second at most.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second == m_lastReceiveSecond)
+        return;
+    m_lastReceiveSecond = second;
     emit lastReceive(QString::fromUtf8("最終受信時間") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
 }
 

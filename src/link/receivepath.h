@@ -74,6 +74,7 @@ private:
     StreamClaims m_claims;
     bool m_hexCapture = false;
     bool m_stopOnLineError = false;
+    qint64 m_lastReceiveSecond = -1;
     // Per endpoint (RS-232C, USB, TCP client): the unfinished character and terminator.
     struct Stream {
         StreamDecoder text;

@@ -96,14 +96,30 @@ void PortInfoPanel::showResponseTime(qint64 ms)
 
 void PortInfoPanel::drawResponseTime()
 {
+    // The panel is hidden most of the time a stream runs, and a selectable label lays its text
+    // out as a document on every change: keep only the value until the panel is shown.
+    if (!isVisible()) {
+        m_responseWaiting = true;
+        return;
+    }
+    m_responseWaiting = false;
     m_responseClock.start();
-    lblDispTime->setText(QStringLiteral("Response time : ") + QString::number(m_responseMs) + QStringLiteral(" ms"));
+    const QString text = QStringLiteral("Response time : ") + QString::number(m_responseMs) + QStringLiteral(" ms");
+    lblDispTime->setText(text);
     // Resizing the panel for every value costs more than the chunk itself; grow it only when
     // the text no longer fits.
-    if (lblDispTime->isHidden() || lblDispTime->sizeHint().width() > lblDispTime->width()) {
+    if (lblDispTime->isHidden() ||
+        lblDispTime->fontMetrics().horizontalAdvance(text) > lblDispTime->contentsRect().width()) {
         lblDispTime->show();
         adjustSize();
     }
+}
+
+void PortInfoPanel::showEvent(QShowEvent* e)
+{
+    QFrame::showEvent(e);
+    if (m_responseWaiting)
+        drawResponseTime();
 }
 
 void PortInfoPanel::mousePressEvent(QMouseEvent* e)

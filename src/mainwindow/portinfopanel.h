@@ -36,12 +36,14 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void drawResponseTime();
 
     static constexpr int kResponseRefreshMs = 50;
     qint64 m_responseMs = 0;
+    bool m_responseWaiting = false; // a value arrived while the panel was hidden
     QElapsedTimer m_responseClock;
     QTimer m_responseTimer;
 };

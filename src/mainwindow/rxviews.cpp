@@ -2,10 +2,14 @@
 
 #include "link/rxtext.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -36,6 +40,22 @@ void ScrollToEnd(View* view)
 {
     view->moveCursor(QTextCursor::End);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+}
+
+// A line stays in sight for several draws of a stream, and a block's layout drops its shaped
+// glyphs after each layout pass by default, so every paint shaped every visible line again.
+// The document announces a change before its layout runs: the new blocks keep their glyphs
+// from that first pass on. A few kilobytes per line of a view that is cut to a bounded size.
+void KeepShapedGlyphs(QTextDocument* doc)
+{
+    QObject::connect(doc, &QTextDocument::contentsChange, doc, [doc](int from, int, int added) {
+        const QTextBlock last = doc->findBlock(from + added);
+        for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+            b.layout()->setCacheEnabled(true);
+            if (b == last)
+                break;
+        }
+    });
 }
 
 } // namespace
@@ -85,6 +105,7 @@ RxViews::RxViews(QWidget* parent) : QObject(parent)
     txtRxData->setReadOnly(true);
     txtRxData->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtRxData->setUndoRedoEnabled(false);
+    KeepShapedGlyphs(txtRxData->document());
     rtfRxData = new QTextEdit(parent);
     rtfRxData->setObjectName(QStringLiteral("rtfRxData"));
     rtfRxData->setReadOnly(true);
@@ -93,6 +114,7 @@ RxViews::RxViews(QWidget* parent) : QObject(parent)
     rtfRxData->hide();
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
+    mono.setStyleStrategy(QFont::NoSubpixelAntialias);
     txtRxData->setFont(mono);
     rtfRxData->setFont(mono);
     m_gather.setSingleShot(true);
@@ -184,9 +206,40 @@ void RxViews::drawPlain()
     if (m_plain.empty())
         return;
     QTextDocument* doc = txtRxData->document();
+    // The plain layout asks for the whole viewport to be repainted on every edit, though a
+    // stream only changes the last line and adds lines below it, which the scroll to the end
+    // brings in by moving the rest. Without a cut and with the view at its end, the layout's
+    // own requests are held back and only the last line down is repainted; a cut moves every
+    // line, so it takes the full repaint.
+    QScrollBar* bar = txtRxData->verticalScrollBar();
+    const bool onlyBelow = m_plain.drop == 0 && txtRxData->isVisible() && bar->value() == bar->maximum();
     DropLeading(doc, m_plain.drop);
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
+    if (onlyBelow) {
+        QAbstractTextDocumentLayout* layout = doc->documentLayout();
+        QTextCursor lastLine(doc->lastBlock());
+        {
+            const QSignalBlocker held(layout);
+            c.insertText(m_plain.text);
+        }
+        emit layout->documentSizeChanged(layout->documentSize());
+        ScrollToEnd(txtRxData);
+        // The view settles its scroll bars in a queued call that may scroll once more; the
+        // repaint is placed after it, where the old last line finally stands.
+        QMetaObject::invokeMethod(
+            txtRxData,
+            [view = txtRxData, lastLine] {
+                QWidget* port = view->viewport();
+                const int top = std::max(0, view->cursorRect(lastLine).top());
+                if (top < port->height())
+                    port->update(0, top, port->width(), port->height() - top);
+            },
+            Qt::QueuedConnection);
+        m_plain.text.clear();
+        m_plain.reset(HeldCharacters(doc));
+        return;
+    }
     c.insertText(m_plain.text);
     m_plain.text.clear();
     m_plain.reset(HeldCharacters(doc));

@@ -547,6 +547,21 @@ TEST_F(WindowFixture, PortPanelStaysInsideTheImageAreaWhenItGrows)
     EXPECT_LE(panel->geometry().right(), area->width());
 }
 
+TEST_F(WindowFixture, ResponseTimeArrivingWhilePortPanelIsHiddenShowsWhenItOpens)
+{
+    make();
+    auto* panel = Child<PortInfoPanel>(*w, "picComInfo");
+    panel->hide();
+    panel->showResponseTime(77);
+    QCoreApplication::processEvents();
+    w->linkView().showPortInfo(w->link().portInfoFor(0));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel->isVisible());
+    auto* label = Child<QLabel>(*w, "lblDispTime");
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Response time : 77 ms"));
+}
+
 TEST_F(WindowFixture, ToolbarHexButtonHidesTheToolOnTheServersButDoesNotShowIt)
 {
     make();
