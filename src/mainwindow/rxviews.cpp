@@ -114,7 +114,6 @@ RxViews::RxViews(QWidget* parent) : QObject(parent)
     rtfRxData->hide();
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
-    mono.setStyleStrategy(QFont::NoSubpixelAntialias);
     txtRxData->setFont(mono);
     rtfRxData->setFont(mono);
     m_gather.setSingleShot(true);
