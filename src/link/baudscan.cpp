@@ -20,8 +20,9 @@ QStringList BaudScan::Candidates()
             for (const char* stop : {"1", "2"})
                 for (const char* parity : {"N", "E", "O"})
                     for (const char* data : {"7", "8"})
-                        out << QStringLiteral("%1,%2,%3,%4").arg(QLatin1String(speed), QLatin1String(parity),
-                                                                  QLatin1String(data), QLatin1String(stop));
+                        out << QStringLiteral("%1,%2,%3,%4")
+                                   .arg(QLatin1String(speed), QLatin1String(parity), QLatin1String(data),
+                                        QLatin1String(stop));
         return out;
     }();
     return list;

@@ -84,16 +84,16 @@ TEST(BaudScanRules, WhatCountsAsAVersionReply)
         bool answered;
     } cases[] = {
         {"ReaderSim SysVer 1.05", true},
-        {"SysVer 1.0", false},  // exactly 10 bytes
-        {"SysVer 1.00", true},  // 11
+        {"SysVer 1.0", false}, // exactly 10 bytes
+        {"SysVer 1.00", true}, // 11
         {"readersim sysver 1.05", false},
         {"READER SYSVER 1.05", false},
         {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BaudScan::IsVersionReply(c.reply), c.answered) << c.reply;
-    for (auto e : {SerialPort::Event::Frame, SerialPort::Event::Overrun, SerialPort::Event::RxOver,
-                   SerialPort::Event::RxParity})
+    for (auto e :
+         {SerialPort::Event::Frame, SerialPort::Event::Overrun, SerialPort::Event::RxOver, SerialPort::Event::RxParity})
         EXPECT_TRUE(BaudScan::IsLineError(e));
     for (auto e : {SerialPort::Event::Break, SerialPort::Event::CtsChanged, SerialPort::Event::TxFull})
         EXPECT_FALSE(BaudScan::IsLineError(e));
@@ -137,8 +137,8 @@ TEST_F(ScanFixture, RepliesThatAreNotAVersionReport)
         const char* reply;
         bool found;
     } cases[] = {
-        {"SysVer 1.0", false},             // 10 bytes with Sys
-        {"readersim sysver 1.05", false},  // lower case only
+        {"SysVer 1.0", false},            // 10 bytes with Sys
+        {"readersim sysver 1.05", false}, // lower case only
         {"ReaderSim SysVer 1.05", true},
     };
     for (const auto& c : cases) {
