@@ -80,7 +80,11 @@ frmProperties::frmProperties(AppState& state, LinkControl& link, QWidget* parent
     load();
 }
 
-frmProperties::~frmProperties() = default;
+frmProperties::~frmProperties()
+{
+    // The scan ends before the widgets it reports to go away.
+    m_scan.reset();
+}
 
 void frmProperties::build()
 {
@@ -118,12 +122,7 @@ void frmProperties::build()
     picComm->setAutoRaise(true);
     picComm->setIconSize(QSize(24, 24));
     picComm->setProperty("tag", QStringLiteral("NG"));
-    connect(picComm, &QToolButton::clicked, this, [this] {
-        if (autoScan)
-            autoScan(*this);
-        else
-            tellNotAvailable(picComm, QStringLiteral("Auto scan"));
-    });
+    connect(picComm, &QToolButton::clicked, this, &frmProperties::autoScanClicked);
     portCol->addWidget(picComm);
     serial->addWidget(fraPort);
 
@@ -152,9 +151,11 @@ void frmProperties::build()
     cboStopBits = new QComboBox(fraFrame);
     cboStopBits->setObjectName(QStringLiteral("cboStopBits"));
     cboStopBits->addItems({QStringLiteral("1"), QStringLiteral("2")});
-    frameGrid->addWidget(new QLabel(QStringLiteral("Data"), fraFrame), 0, 0);
-    frameGrid->addWidget(new QLabel(QStringLiteral("Parity"), fraFrame), 0, 1);
-    frameGrid->addWidget(new QLabel(QStringLiteral("Stop"), fraFrame), 0, 2);
+    const char* const frameCaptions[] = {"Data", "Parity", "Stop"};
+    for (int i = 0; i < 3; ++i) {
+        m_frameLabels[i] = new QLabel(QString::fromLatin1(frameCaptions[i]), fraFrame);
+        frameGrid->addWidget(m_frameLabels[i], 0, i);
+    }
     frameGrid->addWidget(cboDataBits, 1, 0);
     frameGrid->addWidget(cboParity, 1, 1);
     frameGrid->addWidget(cboStopBits, 1, 2);
@@ -409,6 +410,69 @@ void frmProperties::setAutoScanPicture(int picture)
     picComm->setIcon(QIcon(LinkPictures::link(which)));
 }
 
+void frmProperties::setScanPorts(SerialPortFactory ports, BaudScan::WaitForSpeed replyWait)
+{
+    m_scanPorts = std::move(ports);
+    m_scanWaits = std::move(replyWait);
+}
+
+QList<QWidget*> frmProperties::lockedWhileScanning() const
+{
+    QList<QWidget*> out = {optPort[0], optPort[1],  optPort[3], cmdOK,       cmdCancel, cboPort,
+                           cboSpeed,   cboDataBits, cboParity,  cboStopBits, chkACK};
+    for (QRadioButton* b : optFlow)
+        out << b;
+    for (QLabel* l : m_frameLabels)
+        out << l;
+    return out;
+}
+
+void frmProperties::autoScanClicked()
+{
+    if (!m_scanPorts) {
+        tellNotAvailable(picComm, QStringLiteral("Auto scan"));
+        return;
+    }
+    if (scanning()) {
+        // A second click stops the scan; it reports and restores the lists at once.
+        picComm->setProperty("tag", QStringLiteral("NG"));
+        m_scan->stop();
+        return;
+    }
+    setAutoScanPicture(3);
+    picComm->setProperty("tag", QString());
+    for (QWidget* w : lockedWhileScanning())
+        w->setEnabled(false);
+    m_beforeScan = BuildSettings();
+
+    m_scan.reset();
+    if (!m_scanPort)
+        m_scanPort = m_scanPorts();
+    m_scan = std::make_unique<BaudScan>(*m_scanPort, m_state.HeaderText + "?ver" + m_state.TerminatorText);
+    m_scan->setReplyWait(m_scanWaits);
+    connect(m_scan.get(), &BaudScan::probing, this, [this](int, const QString& settings) { ShowSettings(settings); });
+    connect(m_scan.get(), &BaudScan::finished, this, &frmProperties::scanFinished);
+    m_scan->start(selectedPortNumber());
+}
+
+void frmProperties::scanFinished(BaudScan::Outcome outcome, const QString& settings)
+{
+    const bool found = outcome == BaudScan::Outcome::Found;
+    setAutoScanPicture(found ? 2 : 1);
+    picComm->setProperty("tag", found ? QStringLiteral("OK") : QStringLiteral("NG"));
+    ShowSettings(found ? settings : m_beforeScan);
+    for (QWidget* w : lockedWhileScanning())
+        w->setEnabled(true);
+    if (!optPort[1]->isChecked()) {
+        optPort[1]->setChecked(true);
+        kindClicked(1);
+    }
+    if (found)
+        cmdOK->setFocus();
+    else
+        cboPort->setFocus();
+}
+
 void frmProperties::updateCaption()
 {
     const int kind = selectedKindButton();
@@ -588,8 +652,25 @@ void frmProperties::keyPressEvent(QKeyEvent* e)
     }
 }
 
+void frmProperties::hideEvent(QHideEvent* e)
+{
+    // However the dialog goes, a scan does not outlive it on screen: the port closes with it.
+    if (m_scan)
+        m_scan->stop();
+    QDialog::hideEvent(e);
+}
+
+void frmProperties::done(int result)
+{
+    if (m_scan)
+        m_scan->stop();
+    QDialog::done(result);
+}
+
 void frmProperties::closeEvent(QCloseEvent* e)
 {
+    if (m_scan)
+        m_scan->stop();
     // No Close command: a window-manager close (Alt+F4) is refused like the missing button.
     if (m_finishing)
         QDialog::closeEvent(e);

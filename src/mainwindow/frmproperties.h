@@ -1,9 +1,12 @@
 #pragma once
 
+#include "link/baudscan.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 struct AppState;
 class IpAddressEdit;
@@ -28,14 +31,12 @@ public:
     frmProperties(AppState& state, LinkControl& link, QWidget* parent = nullptr);
     ~frmProperties() override;
 
-    // --- hooks the main window sets; an unset search or auto scan says it is not available ---
+    // --- hooks the main window sets; an unset search says it is not available ---
     // The main window's own ACK box follows the dialog's.
     std::function<void(bool on)> setMainAck;
     // The IP search window, shown modally; `netId` is the current TCP address text. It writes
     // its choice through setRemote(0, ...).
     std::function<void(const QString& netId)> showIpSearch;
-    // A click on the auto-scan icon (start, or stop while scanning).
-    std::function<void(frmProperties& dialog)> autoScan;
     // The warning box of a failed OK; tests replace it so nothing blocks.
     std::function<void(const QString& text)> showWarning;
 
@@ -52,6 +53,12 @@ public:
     IpAddressEdit* remoteIp(int i) const { return m_remoteIp[i]; }
     // Address and port of client page `i` (0 TCP, 1 UDP), as if typed.
     void setRemote(int i, const QString& host, const QString& port);
+    // Where the auto scan gets its own serial port (never the main link's); without one the
+    // icon says the scan is not available. `replyWait` replaces the reply waits (tests only).
+    void setScanPorts(SerialPortFactory ports, BaudScan::WaitForSpeed replyWait = {});
+    bool scanning() const { return m_scan && m_scan->running(); }
+    // Ends a running scan first: the port is closed whichever way the dialog ends.
+    void done(int result) override;
     // Auto-scan icon picture: 1 not found, 2 found, 3 scanning.
     void setAutoScanPicture(int picture);
     int autoScanPicture() const { return m_scanPicture; }
@@ -59,6 +66,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -92,6 +100,7 @@ private:
     std::array<QCheckBox*, 2> chServ{};
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
+    std::array<QLabel*, 3> m_frameLabels{};
 
     void build();
     void load();
@@ -100,6 +109,9 @@ private:
     void sockClicked(int index);
     void searchClicked();
     void tellNotAvailable(QWidget* control, const QString& what);
+    void autoScanClicked();
+    void scanFinished(BaudScan::Outcome outcome, const QString& settings);
+    QList<QWidget*> lockedWhileScanning() const;
     void okClicked();
     void cancelClicked();
     void updateCaption();
@@ -117,5 +129,11 @@ private:
     std::array<QString, 2> m_keptHost;
     int m_flow = 0;
     int m_scanPicture = 1;
+    SerialPortFactory m_scanPorts;
+    BaudScan::WaitForSpeed m_scanWaits;
+    // The port before the scan that uses it, so the scan goes first.
+    std::unique_ptr<SerialPort> m_scanPort;
+    std::unique_ptr<BaudScan> m_scan;
+    QString m_beforeScan;
     bool m_finishing = false;
 };

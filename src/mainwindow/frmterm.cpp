@@ -676,6 +676,8 @@ void frmTerm::fncShowProperties()
         setTopMost(false);
     frmProperties dlg(m_state, *m_link, this);
     dlg.setMainAck = [this](bool on) { picChar->setAckChecked(on); };
+    // The auto scan works on a port of its own; the main link stays closed meanwhile.
+    dlg.setScanPorts([] { return std::make_unique<QtSerialPort>(); });
     dlg.exec();
     // A refused OK leaves the link as it was; never leave the icon saying "opening".
     m_linkView->setLinkPictures(m_state.IsLinkUp() ? LinkPicture::Up : LinkPicture::Down);

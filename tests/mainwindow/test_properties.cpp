@@ -1,5 +1,6 @@
 #include "children.h"
 #include "fakelink.h"
+#include "framedreader.h"
 
 #include "app/eventpump.h"
 #include "network/readerserver.h"
@@ -697,20 +698,163 @@ TEST_F(PropertiesFixture, SearchButtonHandsOverTheTcpAddress)
                 Child<QPushButton>(d, "cmdSearch")->isEnabled());
 }
 
-TEST_F(PropertiesFixture, AutoScanIconCallsItsHook)
+namespace {
+
+// The dialog with its auto scan on the serial test double, waits shortened.
+struct ScanDialog : PropertiesFixture {
+    FramedReader* reader = nullptr;
+    int portsMade = 0;
+
+    frmProperties& openScan(const char* readerFrame, const char* settings = "19200,O,8,2", int com = 3)
+    {
+        state.settings.InterfaceKind = 0;
+        state.settings.SerialSettings = QString::fromLatin1(settings);
+        state.settings.ComPortNumber = com;
+        frmProperties& d = open();
+        d.setScanPorts(
+            [this, readerFrame] {
+                ++portsMade;
+                auto port = std::make_unique<FramedReader>();
+                port->frame = QString::fromLatin1(readerFrame);
+                reader = port.get();
+                return port;
+            },
+            [](qint32) { return 1; });
+        d.show();
+        return d;
+    }
+
+    static QString tag(frmProperties& d) { return Child<QToolButton>(d, "picComm")->property("tag").toString(); }
+
+    static QStringList locked()
+    {
+        return {"optPort0",    "optPort1",  "optPort3",    "cmdOK",  "cmdCancel", "cboPort", "cboSpeed",
+                "cboDataBits", "cboParity", "cboStopBits", "chkACK", "optFlow0",  "optFlow3"};
+    }
+
+    static bool allEnabled(frmProperties& d, bool on)
+    {
+        for (const QString& name : locked()) {
+            if (Child<QWidget>(d, name.toLatin1().constData())->isEnabled() != on)
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ScanDialog, IconScansAndShowsTheFrameFound)
 {
-    state.settings.InterfaceKind = 0;
-    frmProperties& d = open();
-    int calls = 0;
-    d.autoScan = [&](frmProperties& self) {
-        ++calls;
-        self.ShowSettings(QStringLiteral("9600,E,8,1"));
-        self.setAutoScanPicture(2);
-    };
-    Child<QToolButton>(d, "picComm")->click();
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(d.BuildSettings(), "9600,E,8,1");
+    frmProperties& d = openScan("9600,E,8,1");
+    auto* icon = Child<QToolButton>(d, "picComm");
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->toolTip(), "Auto Scan (Baud, Frame)");
+    QStringList speedsShown;
+    QObject::connect(Child<QComboBox>(d, "cboSpeed"), &QComboBox::currentTextChanged, [&](const QString& t) {
+        if (speedsShown.value(speedsShown.size() - 1) != t)
+            speedsShown << t;
+    });
+    icon->click();
+    EXPECT_EQ(tag(d), "");
+    EXPECT_EQ(d.autoScanPicture(), 3);
+    EXPECT_TRUE(allEnabled(d, false));
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !tag(d).isEmpty(); }, 30000));
+    EXPECT_EQ(tag(d), "OK");
     EXPECT_EQ(d.autoScanPicture(), 2);
+    EXPECT_EQ(d.BuildSettings(), "9600,E,8,1");
+    EXPECT_EQ(speedsShown, (QStringList{"115200", "57600", "38400", "19200", "9600"}));
+    EXPECT_TRUE(allEnabled(d, true));
+    EXPECT_EQ(d.focusWidget(), Child<QWidget>(d, "cmdOK"));
+    EXPECT_EQ(reader->openAttempts().value(0), 3);
+    EXPECT_FALSE(reader->isOpen());
+    EXPECT_EQ(reader->written().count("\r?ver\r"), 52);
+    // Only the dialog's own port was used: the main link's stayed shut.
+    EXPECT_EQ(rs->openCount(), 0);
+
+    // OK makes it the link's settings.
+    Child<QPushButton>(d, "cmdOK")->click();
+    EXPECT_EQ(state.settings.SerialSettings, "9600,E,8,1");
+}
+
+TEST_F(ScanDialog, NothingFoundOrStoppedRestoresTheLists)
+{
+    struct Case {
+        const char* name;
+        const char* readerFrame;
+        bool portFails;
+        bool stopByClick;
+        bool stopByClose;
+    };
+    const Case cases[] = {
+        {"silent reader", "", false, false, false},
+        {"port unavailable", "", true, false, false},
+        {"second click", "", false, true, false},
+        {"dialog closed", "", false, false, true},
+    };
+    for (const auto& c : cases) {
+        frmProperties& d = openScan(c.readerFrame);
+        if (c.portFails) {
+            d.setScanPorts(
+                [this] {
+                    auto port = std::make_unique<FramedReader>();
+                    port->setOpenFails(true);
+                    reader = port.get();
+                    return port;
+                },
+                [](qint32) { return 1; });
+        }
+        Child<QToolButton>(d, "picComm")->click();
+        if (c.stopByClick || c.stopByClose) {
+            ASSERT_TRUE(EventPump::waitUntil([&] { return reader->written().count("?ver") >= 3; }, 10000)) << c.name;
+            EXPECT_TRUE(d.scanning()) << c.name;
+            EXPECT_NE(d.BuildSettings(), "19200,O,8,2") << c.name; // a candidate is shown meanwhile
+            if (c.stopByClick) {
+                Child<QToolButton>(d, "picComm")->click();
+            } else {
+                d.done(QDialog::Rejected);
+                EXPECT_FALSE(d.isVisible()) << c.name;
+            }
+        }
+        ASSERT_TRUE(EventPump::waitUntil([&] { return !tag(d).isEmpty(); }, 30000)) << c.name;
+        EXPECT_FALSE(d.scanning()) << c.name;
+        EXPECT_EQ(tag(d), "NG") << c.name;
+        EXPECT_EQ(d.autoScanPicture(), 1) << c.name;
+        EXPECT_EQ(d.BuildSettings(), "19200,O,8,2") << c.name;
+        EXPECT_TRUE(allEnabled(d, true)) << c.name;
+        EXPECT_FALSE(reader->isOpen()) << c.name;
+        if (!c.stopByClose) {
+            EXPECT_EQ(d.focusWidget(), Child<QWidget>(d, "cboPort")) << c.name;
+        }
+        const int queries = int(reader->written().count("?ver"));
+        const int expected = c.portFails ? 0 : 96;
+        if (c.stopByClick || c.stopByClose) {
+            EXPECT_LT(queries, 96) << c.name;
+        } else {
+            EXPECT_EQ(queries, expected) << c.name;
+        }
+        // Nothing probes after the end.
+        EventPump::sleepMs(50);
+        EXPECT_EQ(int(reader->written().count("?ver")), queries) << c.name;
+        dlg.reset();
+    }
+}
+
+TEST_F(ScanDialog, IconOnlyForRs232cAndDestroyingTheDialogMidScanIsClean)
+{
+    frmProperties& d = openScan("");
+    auto* icon = Child<QToolButton>(d, "picComm");
+    Child<QRadioButton>(d, "optPort0")->click();
+    EXPECT_FALSE(icon->isVisible());
+    Child<QRadioButton>(d, "optPort3")->click();
+    EXPECT_FALSE(icon->isVisible());
+    Child<QRadioButton>(d, "optPort1")->click();
+    EXPECT_TRUE(icon->isVisible());
+    icon->click();
+    ASSERT_TRUE(EventPump::waitUntil([&] { return reader->written().count("?ver") >= 2; }, 10000));
+    dlg.reset();
+    EventPump::sleepMs(50); // no timer of the scan outlives it
+    SUCCEED();
 }
 
 TEST(IpAddressEdit, TextInAndOut)

@@ -133,6 +133,12 @@ int main(int argc, char** argv)
     parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt,
                        imageServerOpt, barcodeServerOpt, readersOpt, picturesOpt, sizeOpt, compatOpt, noWaitOpt,
                        netResultOpt});
+    const QCommandLineOption fixedFrameOpt(
+        QStringLiteral("fixed-frame"),
+        QStringLiteral("On the pty, understand commands only at this speed and stop bits (e.g. 9600,1); "
+                       "answer garbage on any other line."),
+        QStringLiteral("speed,stop"));
+    parser.addOption(fixedFrameOpt);
     parser.process(app);
 
     if (parser.isSet(imageServerOpt) || parser.isSet(barcodeServerOpt)) {
@@ -211,6 +217,14 @@ int main(int argc, char** argv)
         sim.setCameraFault(fault);
     }
 
+    if (parser.isSet(fixedFrameOpt)) {
+        FixedFrame::Line line;
+        if (!FixedFrame::parse(parser.value(fixedFrameOpt), line)) {
+            std::fprintf(stderr, "readersim: --fixed-frame: SPEED,STOP such as 9600,1\n");
+            return 2;
+        }
+        sim.setFixedFrame(std::make_unique<FixedFrame>(line));
+    }
     if (parser.isSet(ptyOpt) || parser.isSet(linkOpt)) {
         if (!sim.openPty(&error)) {
             std::fprintf(stderr, "readersim: pseudo-terminal: %s\n", qPrintable(error));

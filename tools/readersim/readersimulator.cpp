@@ -361,6 +361,10 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
 {
     m_commands.append({peer.link, command});
     emit commandReceived(peer.link, command);
+    if (m_fixedFrame && peer.link == Link::Pty && !m_fixedFrame->hear(command, FixedFrame::lineOf(m_ptyMaster))) {
+        writeTo(peer, FixedFrame::garbled(m_header + m_version + m_terminator));
+        return;
+    }
 
     const QByteArray upper = command.trimmed().toUpper();
     auto flag = [&](const char* prefix, bool& target) {

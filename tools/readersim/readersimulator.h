@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "camera.h"
+#include "fixedframe.h"
 
 #include <memory>
 
@@ -108,6 +109,9 @@ public:
     QString macTail() const { return m_macTail; }
     // Pause between the two writes of a split reply, so they arrive as two chunks.
     void setSplitDelayMs(int ms) { m_splitDelayMs = ms; }
+    // A reader fixed to one speed and stop bits on the pty (fixedframe.h); null: any line.
+    void setFixedFrame(std::unique_ptr<FixedFrame> frame) { m_fixedFrame = std::move(frame); }
+    const FixedFrame* fixedFrame() const { return m_fixedFrame.get(); }
 
     // --- camera ---
     enum class CameraLink { Rs232c, Usb };
@@ -229,6 +233,7 @@ private:
     int m_picturesDelivered = 0;
     std::unique_ptr<simcamera::BlockSender> m_blockSender;
 
+    std::unique_ptr<FixedFrame> m_fixedFrame;
     StatusListing m_status;
     StatusMode m_statusMode = StatusMode::Answer;
     QTimer* m_statusStream = nullptr;
