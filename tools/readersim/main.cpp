@@ -130,9 +130,12 @@ int main(int argc, char** argv)
     const QCommandLineOption netResultOpt(QStringLiteral("net-result"),
                                           QStringLiteral("TCP client pictures: the result text sent with each."),
                                           QStringLiteral("text"));
+    const QCommandLineOption updateFolderOpt(QStringLiteral("update-folder"),
+                                             QStringLiteral("Update mode: FWRITE stores images in this folder."),
+                                             QStringLiteral("dir"));
     parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt,
                        imageServerOpt, barcodeServerOpt, readersOpt, picturesOpt, sizeOpt, compatOpt, noWaitOpt,
-                       netResultOpt});
+                       netResultOpt, updateFolderOpt});
     parser.process(app);
 
     if (parser.isSet(imageServerOpt) || parser.isSet(barcodeServerOpt)) {
@@ -181,6 +184,7 @@ int main(int argc, char** argv)
     if (parser.isSet(netResultOpt))
         sim.setNetResult(parser.value(netResultOpt).toLocal8Bit());
     sim.setAckMode(parser.isSet(ackOpt));
+    sim.update().setFolder(parser.value(updateFolderOpt));
     sim.setEcho(!parser.isSet(noEchoOpt));
     if (parser.isSet(macOpt))
         sim.setMacTail(parser.value(macOpt));
