@@ -818,7 +818,19 @@ void MacroInterpreter::doUpload(const QString& args)
         ask(kUploadFailed, {});
         return;
     }
-    m_host.sendTextFile(resolveFile(args.mid(open + 1, close - open - 1)), suspendOnHost());
+    // A file that did not go out whole is not passed over silently: what follows an upload
+    // (an update script's flash write) would act on a cut or missing file. The user decides.
+    MacroHost::Completion next = suspendOnHost();
+    const quint64 generation = m_generation;
+    m_host.sendTextFile(resolveFile(args.mid(open + 1, close - open - 1)),
+                        [this, generation, next = std::move(next)](const MacroOutcome& outcome) {
+                            if (outcome.kind != MacroOutcome::Failed || stale(generation) || m_wait != Wait::Host ||
+                                !m_state.MacroRunning) {
+                                next(outcome);
+                                return;
+                            }
+                            ask(kUploadFailed, {});
+                        });
 }
 
 void MacroInterpreter::doFopen(const QString& args)

@@ -41,9 +41,11 @@
 #include "mainwindow/windowlinkview.h"
 #include "mainwindow/windowmacrohost.h"
 #include "mainwindow/filesendhost.h"
+#include "mainwindow/firmwarehost.h"
 #include "mainwindow/configsavehost.h"
 #include "commands/configsave.h"
 #include "transfer/filesending.h"
+#include "transfer/firmwareframe.h"
 #include "transfer/transferservice.h"
 
 #include <QAction>
@@ -409,9 +411,10 @@ void frmTerm::buildImagePanel()
     picComInfo->installEventFilter(this);
     picProduct = new ProvisioningPanel(picImage);
     picProduct->hide();
-    fraFILE = new QGroupBox(QStringLiteral("Firmware"), picImage);
-    fraFILE->setObjectName(QStringLiteral("fraFILE"));
-    fraFILE->resize(220, 120);
+    m_firmwareHost = std::make_unique<WindowFirmwareHost>(
+        m_state, [this](const QString& text) { return m_macro->RunMacroText(text); },
+        WindowFirmwareHost::standardPrompts(this, m_appTitle));
+    fraFILE = new FirmwareFrame(*m_firmwareHost, picImage);
     MakeDraggable(fraFILE);
     fraFILE->hide();
     auto* servers = new QHBoxLayout;
@@ -575,6 +578,7 @@ void frmTerm::registerKeys()
     m_menus->registerKey(QStringLiteral("$$ExecMacro$$"), [this] { m_macro->ExecMacroFile(); },
                          {QStringLiteral("Tools"), QStringLiteral("&Macro"), 10});
     m_dropRouter.registerExtensions({QStringLiteral("prm")}, [this](const QString& p) { m_macro->RunDroppedMacro(p); });
+    connect(m_macro, &WindowMacroHost::runFinished, fraFILE, &FirmwareFrame::scriptEnded);
     toolbars->setConfigToolActions(m_menus->item(QStringLiteral("$$LoadConfig$$")),
                                    m_menus->item(QStringLiteral("$$SetupImager$$")),
                                    m_menus->item(QStringLiteral("$$SaveConfig$$")));

@@ -27,6 +27,8 @@ class BarcodeServerHandler;
 class ImageBar;
 class ConfigSave;
 class FileSending;
+class FirmwareFrame;
+class WindowFirmwareHost;
 class WindowConfigSaveHost;
 class WindowFileSendHost;
 class ImageArea;
@@ -99,6 +101,7 @@ public:
     frmHEX& hexToolWindow() { return m_tools->hex(); }
     LogFile& log() { return *logFile; }
     WindowMacroHost& macro() { return *m_macro; }
+    WindowFirmwareHost& firmwareHost() { return *m_firmwareHost; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
     void Activate() override;
@@ -214,6 +217,7 @@ private:
     std::unique_ptr<FileSending> m_fileSending;
     std::unique_ptr<WindowConfigSaveHost> m_configSaveHost;
     std::unique_ptr<ConfigSave> m_configSave;
+    std::unique_ptr<WindowFirmwareHost> m_firmwareHost;
     QString m_appTitle;
     QString m_logSuffix;
     bool m_toolsOn = false;
@@ -241,7 +245,7 @@ private:
     ImageFolderLabel* lblDir = nullptr;
     ProgressPanel* picTransInfo = nullptr;
     ImageCounter* picImageCount = nullptr;
-    QGroupBox* fraFILE = nullptr;
+    FirmwareFrame* fraFILE = nullptr;
     QTreeWidget* lvwRxData = nullptr;
     QPlainTextEdit* txtSubData = nullptr;
     QComboBox* cboModel = nullptr;

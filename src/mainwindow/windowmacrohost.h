@@ -114,6 +114,10 @@ public:
     void progress(int value, int maximum) override;
     void runEnded() override;
 
+signals:
+    // A run has ended, however it ended (the firmware frame enables its buttons again).
+    void runFinished();
+
 private:
     void notAvailable(const QString& what, Completion& done);
     QString programFolder() const;

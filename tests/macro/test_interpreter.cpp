@@ -488,6 +488,44 @@ TEST(MacroRun, LongHostOperationsSuspendTheRun)
     EXPECT_TRUE(s.written.isEmpty());
 }
 
+// An UPLOAD that did not send the whole file asks before the lines after it run (in an update
+// script they write the flash); No ends the run, Yes goes on. A whole file asks nothing, and
+// the other file statements go on as before.
+TEST(MacroRun, AnUploadCutShortAsksBeforeGoingOn)
+{
+    const struct {
+        const char* statement;
+        MacroOutcome::Kind outcome;
+        std::vector<bool> answers;
+        QStringList written;
+        bool asked;
+    } cases[] = {
+        {"UPLOAD \"x.s\"", MacroOutcome::Failed, {false}, {}, true},
+        {"UPLOAD \"x.s\"", MacroOutcome::Failed, {true}, {"FWRITE=decApp2\r"}, true},
+        {"UPLOAD \"x.s\"", MacroOutcome::Done, {}, {"FWRITE=decApp2\r"}, false},
+        {"FOPEN \"x.s\" UPLOAD", MacroOutcome::Failed, {}, {"FWRITE=decApp2\r"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.statement) + " " + std::to_string(int(c.outcome)));
+        for (bool held : {false, true}) {
+            FakeMacroHost h;
+            h.outcome = {c.outcome, "cut"};
+            h.holdCompletions = held;
+            h.answers = {c.answers.begin(), c.answers.end()};
+            ASSERT_TRUE(h.run(Lines({c.statement, "SEND \"FWRITE=decApp2\\r\""})));
+            h.runFor(1000);
+            if (held) {
+                ASSERT_TRUE(h.heldCompletion);
+                std::exchange(h.heldCompletion, {})(h.outcome);
+                h.runFor();
+            }
+            EXPECT_EQ(h.questions.contains(MacroInterpreter::kUploadFailed), c.asked);
+            EXPECT_EQ(h.written, c.written);
+            EXPECT_FALSE(h.interp.running());
+        }
+    }
+}
+
 // The program clears MacroRunning first (the Cancel of a transfer, a capture that gave up)
 // and only then reports the operation's end; whatever that report says, the run ends there
 // and the next macro can start.

@@ -130,9 +130,12 @@ int main(int argc, char** argv)
     const QCommandLineOption netResultOpt(QStringLiteral("net-result"),
                                           QStringLiteral("TCP client pictures: the result text sent with each."),
                                           QStringLiteral("text"));
+    const QCommandLineOption updateFolderOpt(QStringLiteral("update-folder"),
+                                             QStringLiteral("Update mode: FWRITE stores images in this folder."),
+                                             QStringLiteral("dir"));
     parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt,
                        imageServerOpt, barcodeServerOpt, readersOpt, picturesOpt, sizeOpt, compatOpt, noWaitOpt,
-                       netResultOpt});
+                       netResultOpt, updateFolderOpt});
     const QCommandLineOption fixedFrameOpt(
         QStringLiteral("fixed-frame"),
         QStringLiteral("On the pty, understand commands only at this speed and stop bits (e.g. 9600,1); "
@@ -187,6 +190,7 @@ int main(int argc, char** argv)
     if (parser.isSet(netResultOpt))
         sim.setNetResult(parser.value(netResultOpt).toLocal8Bit());
     sim.setAckMode(parser.isSet(ackOpt));
+    sim.update().setFolder(parser.value(updateFolderOpt));
     sim.setEcho(!parser.isSet(noEchoOpt));
     if (parser.isSet(macOpt))
         sim.setMacTail(parser.value(macOpt));

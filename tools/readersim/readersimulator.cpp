@@ -376,6 +376,11 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
         return true;
     };
 
+    if (const std::optional<QByteArray> answer = m_update.handle(command)) {
+        if (!answer->isEmpty())
+            reply(peer, *answer);
+        return;
+    }
     if ((peer.link == Link::Pty || peer.link == Link::Tcp) && cameraCommand(peer, upper))
         return; // the camera's
     static const QList<QByteArray> kStatusQueries = {"?VER", "?DDMTBL", "?",       "??",   "???",   "?4",   "?5",

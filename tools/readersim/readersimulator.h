@@ -12,6 +12,7 @@
 
 #include "camera.h"
 #include "fixedframe.h"
+#include "updatemode.h"
 
 #include <memory>
 
@@ -144,6 +145,8 @@ public:
     enum class StatusMode { Answer, Silent, Stream };
     void setStatusMode(StatusMode mode);
     StatusListing& status() { return m_status; }
+    // The update mode (UPDATE … EXIT) and what it stored.
+    UpdateMode& update() { return m_update; }
 
     // --- what happened ---
     QList<Command> commands() const { return m_commands; }
@@ -235,6 +238,7 @@ private:
 
     std::unique_ptr<FixedFrame> m_fixedFrame;
     StatusListing m_status;
+    UpdateMode m_update;
     StatusMode m_statusMode = StatusMode::Answer;
     QTimer* m_statusStream = nullptr;
     Peer m_statusPeer;
