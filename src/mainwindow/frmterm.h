@@ -18,6 +18,7 @@ struct AppState;
 class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
+class FindBar;
 class HelpStrip;
 class CaptureFeature;
 class ServerList;
@@ -152,7 +153,7 @@ public:
     void reportNotAvailable(const QString& key) override;
 
     // SettingFormHost
-    QString applicationTitle() const override { return m_appTitle; }
+    QString applicationTitle() const override;
 
     // KeyRouterHost
     bool runFunctionKey(int key, Qt::KeyboardModifiers mods) override;
@@ -183,6 +184,7 @@ private:
     void wireTerminalParts();
     void wireLogAndTransfers();
     void registerKeys();
+    void showMenuKeys();
     void wireCapture();
     void wireServers();
     void applyStartState();
@@ -223,6 +225,7 @@ private:
     CommandToolbars* toolbars = nullptr;
     TransmitRow* m_transmit = nullptr;
     ControlCharPanel* picChar = nullptr;
+    FindBar* picFind = nullptr;
     ProvisioningPanel* picProduct = nullptr;
     LinkIcon* picComm = nullptr;
     ToolWindows* m_tools = nullptr;

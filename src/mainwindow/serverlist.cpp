@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <tuple>
 
 ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, QWidget* barParent)
     : QObject(&list), m_state(state), m_list(list), m_sub(sub)
@@ -30,7 +31,12 @@ ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, 
     m_bars->setObjectName(QStringLiteral("picServerBars"));
     auto* row = new QHBoxLayout(m_bars);
     row->setContentsMargins(0, 0, 0, 0);
-    auto makeBar = [&](const char* bar, const char* label) {
+    auto makeBar = [&](const char* bar, const char* label, const char* name) {
+        auto* n = new QLabel(m_bars);
+        n->setObjectName(QLatin1String(name));
+        // Cut rather than widen the window when the room runs short.
+        n->setMinimumWidth(1);
+        row->addWidget(n);
         auto* b = new QProgressBar(m_bars);
         b->setObjectName(QLatin1String(bar));
         b->setRange(0, 64);
@@ -41,10 +47,10 @@ ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, 
         l->setObjectName(QLatin1String(label));
         row->addWidget(b, 1);
         row->addWidget(l);
-        return std::pair{b, l};
+        return std::tuple{b, l, n};
     };
-    std::tie(m_barcodeBar, m_barcodeCount) = makeBar("prgRxBar", "lblRxBar");
-    std::tie(m_imageBar, m_imageCount) = makeBar("prgRxBmp", "lblRxBmp");
+    std::tie(m_barcodeBar, m_barcodeCount, m_barcodeName) = makeBar("prgRxBar", "lblRxBar", "lblRxBarName");
+    std::tie(m_imageBar, m_imageCount, m_imageName) = makeBar("prgRxBmp", "lblRxBmp", "lblRxBmpName");
     auto* button = new QPushButton(QStringLiteral("Server List"), m_bars);
     button->setObjectName(QStringLiteral("cmdServer"));
     button->setFocusPolicy(Qt::NoFocus);
@@ -75,9 +81,12 @@ QString ServerList::ShownLine(int flags, const QString& when, const QString& ip,
 
 void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
 {
-    for (auto [server, bar, label, isImage] : {std::tuple{barcode, m_barcodeBar, m_barcodeCount, false},
-                                               std::tuple{image, m_imageBar, m_imageCount, true}}) {
-        auto refresh = [this, server, bar, label] { refreshBar(server, bar, label); };
+    for (auto [server, bar, label, name, isImage] :
+         {std::tuple{barcode, m_barcodeBar, m_barcodeCount, m_barcodeName, false},
+          std::tuple{image, m_imageBar, m_imageCount, m_imageName, true}}) {
+        const QString kind = isImage ? QStringLiteral("Image") : QStringLiteral("Barcode");
+        auto refresh = [this, server, bar, label, name, kind] { refreshBar(server, bar, label, name, kind); };
+        connect(server, &ReaderServer::listeningChanged, this, refresh);
         connect(server, &ReaderServer::connectionOpened, this, [refresh](ServerConnection* c) {
             c->setProperty("acceptedAt", QDateTime::currentDateTime().toString(QStringLiteral("MM/dd HH:mm:ss")));
             refresh();
@@ -89,12 +98,18 @@ void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
     }
 }
 
-void ServerList::refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label)
+void ServerList::refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label, QLabel* name, const QString& kind)
 {
     const int count = int(server->connections().size());
     bar->setMaximum(server->maxConnections());
     bar->setValue(std::min(count, server->maxConnections()));
     label->setText(QStringLiteral("%1/%2").arg(count).arg(server->maxConnections()));
+    const QString where = server->isListening() ? kind + QStringLiteral(" :") + QString::number(server->serverPort())
+                                                : kind + QStringLiteral(" (closed)");
+    name->setText(where);
+    const QString tip = where + QStringLiteral(", %1 of %2 readers connected").arg(count).arg(server->maxConnections());
+    for (QWidget* w : {static_cast<QWidget*>(bar), static_cast<QWidget*>(label), static_cast<QWidget*>(name)})
+        w->setToolTip(tip);
 }
 
 void ServerList::toggleConnectionList(ReaderServer* server, bool image)
@@ -123,7 +138,10 @@ void ServerList::addText(const QString& ip, const QString& text, const QDateTime
     const QString when = now.toString(QStringLiteral("MM/dd HH:mm:ss"));
     row->setText(1, when);
     row->setText(2, text);
-    const QString line = ShownLine(m_state.settings.ServerInfoFlags, when, ip, text);
+    QString line = ShownLine(m_state.settings.ServerInfoFlags, when, ip, text);
+    // Results without a line end would run into the next reader's in the views and the history.
+    if (!line.endsWith(u'\r') && !line.endsWith(u'\n'))
+        line += u'\r';
     if (show)
         show(line);
     QString history = row->data(1, Qt::UserRole).toString();

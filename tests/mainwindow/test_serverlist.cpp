@@ -2,7 +2,10 @@
 
 #include "app/appstate.h"
 #include "image/serverhandlers.h"
+#include "network/readerserver.h"
 
+#include <QHostAddress>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -51,7 +54,53 @@ TEST(ServerList, OneRowPerAddressInOrderOfFirstSightWithABoundedHistory)
         servers.addText("127.0.0.2", chunk + QString::number(k % 10), at);
     const QString history = list.topLevelItem(1)->data(1, Qt::UserRole).toString();
     EXPECT_LE(history.size(), ServerList::kHistoryLimit);
-    EXPECT_TRUE(history.endsWith(chunk + "9"));
+    EXPECT_TRUE(history.endsWith(chunk + "9\r")); // a text without a line end gets one
+}
+
+TEST(ServerList, EveryArrivalEndsItsLineAndEachBarNamesItsServer)
+{
+    AppState state;
+    state.settings.ServerInfoFlags = 2;
+    QTreeWidget list;
+    QPlainTextEdit sub;
+    QWidget parent;
+    ServerList servers(state, list, sub, &parent);
+    QStringList shown;
+    servers.show = [&](const QString& l) { shown << l; };
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"4901234567894", "127.0.0.7\t4901234567894\r"}, // no line end: one is added
+        {"ABC\r", "127.0.0.7\tABC\r"},                   // the reader's own is kept
+        {"DEF\r\n", "127.0.0.7\tDEF\r\n"},
+        {"", "127.0.0.7\t\r"},
+    };
+    QString history;
+    for (const auto& c : cases) {
+        servers.addText("127.0.0.7", c.text);
+        EXPECT_EQ(shown.last(), QString::fromLatin1(c.shown)) << c.text;
+        history += QString::fromLatin1(c.shown);
+    }
+    EXPECT_EQ(list.topLevelItem(0)->text(2), ""); // the row shows the text as it came
+    EXPECT_EQ(list.topLevelItem(0)->data(1, Qt::UserRole).toString(), history);
+
+    // The two bars side by side, each with its server and port (loopback only).
+    ReaderServer barcode, image;
+    servers.attach(&barcode, &image);
+    auto* barName = parent.findChild<QLabel*>("lblRxBarName");
+    auto* bmpName = parent.findChild<QLabel*>("lblRxBmpName");
+    ASSERT_TRUE(barName && bmpName);
+    EXPECT_EQ(barName->text(), "Barcode (closed)");
+    ASSERT_TRUE(barcode.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(image.listen(QHostAddress::LocalHost, 0));
+    EXPECT_EQ(barName->text(), QString("Barcode :%1").arg(barcode.serverPort()));
+    EXPECT_EQ(bmpName->text(), QString("Image :%1").arg(image.serverPort()));
+    EXPECT_EQ(parent.findChild<QWidget*>("prgRxBmp")->toolTip(),
+              QString("Image :%1, 0 of 64 readers connected").arg(image.serverPort()));
+    image.close();
+    EXPECT_EQ(bmpName->text(), "Image (closed)");
 }
 
 // However large the pieces a reader's text arrives in, the row's history stays within its
