@@ -31,12 +31,7 @@ ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, 
     m_bars->setObjectName(QStringLiteral("picServerBars"));
     auto* row = new QHBoxLayout(m_bars);
     row->setContentsMargins(0, 0, 0, 0);
-    auto makeBar = [&](const char* bar, const char* label, const char* name) {
-        auto* n = new QLabel(m_bars);
-        n->setObjectName(QLatin1String(name));
-        // Cut rather than widen the window when the room runs short.
-        n->setMinimumWidth(1);
-        row->addWidget(n);
+    auto makeBar = [&](const char* bar, const char* label) {
         auto* b = new QProgressBar(m_bars);
         b->setObjectName(QLatin1String(bar));
         b->setRange(0, 64);
@@ -47,10 +42,10 @@ ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, 
         l->setObjectName(QLatin1String(label));
         row->addWidget(b, 1);
         row->addWidget(l);
-        return std::tuple{b, l, n};
+        return std::pair{b, l};
     };
-    std::tie(m_barcodeBar, m_barcodeCount, m_barcodeName) = makeBar("prgRxBar", "lblRxBar", "lblRxBarName");
-    std::tie(m_imageBar, m_imageCount, m_imageName) = makeBar("prgRxBmp", "lblRxBmp", "lblRxBmpName");
+    std::tie(m_barcodeBar, m_barcodeCount) = makeBar("prgRxBar", "lblRxBar");
+    std::tie(m_imageBar, m_imageCount) = makeBar("prgRxBmp", "lblRxBmp");
     auto* button = new QPushButton(QStringLiteral("Server List"), m_bars);
     button->setObjectName(QStringLiteral("cmdServer"));
     button->setFocusPolicy(Qt::NoFocus);
@@ -81,11 +76,10 @@ QString ServerList::ShownLine(int flags, const QString& when, const QString& ip,
 
 void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
 {
-    for (auto [server, bar, label, name, isImage] :
-         {std::tuple{barcode, m_barcodeBar, m_barcodeCount, m_barcodeName, false},
-          std::tuple{image, m_imageBar, m_imageCount, m_imageName, true}}) {
+    for (auto [server, bar, label, isImage] : {std::tuple{barcode, m_barcodeBar, m_barcodeCount, false},
+                                               std::tuple{image, m_imageBar, m_imageCount, true}}) {
         const QString kind = isImage ? QStringLiteral("Image") : QStringLiteral("Barcode");
-        auto refresh = [this, server, bar, label, name, kind] { refreshBar(server, bar, label, name, kind); };
+        auto refresh = [this, server, bar, label, kind] { refreshBar(server, bar, label, kind); };
         connect(server, &ReaderServer::listeningChanged, this, refresh);
         connect(server, &ReaderServer::connectionOpened, this, [refresh](ServerConnection* c) {
             c->setProperty("acceptedAt", QDateTime::currentDateTime().toString(QStringLiteral("MM/dd HH:mm:ss")));
@@ -98,18 +92,20 @@ void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
     }
 }
 
-void ServerList::refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label, QLabel* name, const QString& kind)
+void ServerList::refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label, const QString& kind)
 {
     const int count = int(server->connections().size());
     bar->setMaximum(server->maxConnections());
     bar->setValue(std::min(count, server->maxConnections()));
     label->setText(QStringLiteral("%1/%2").arg(count).arg(server->maxConnections()));
-    const QString where = server->isListening() ? kind + QStringLiteral(" :") + QString::number(server->serverPort())
-                                                : kind + QStringLiteral(" (closed)");
-    name->setText(where);
+    // The two bars sit side by side under both captions: each names its own server and port.
+    const QString where = server->isListening()
+                              ? kind + QStringLiteral(" server :") + QString::number(server->serverPort())
+                              : kind + QStringLiteral(" server (closed)");
     const QString tip = where + QStringLiteral(", %1 of %2 readers connected").arg(count).arg(server->maxConnections());
-    for (QWidget* w : {static_cast<QWidget*>(bar), static_cast<QWidget*>(label), static_cast<QWidget*>(name)})
-        w->setToolTip(tip);
+    bar->setToolTip(tip);
+    bar->setAccessibleName(where);
+    label->setToolTip(tip);
 }
 
 void ServerList::toggleConnectionList(ReaderServer* server, bool image)

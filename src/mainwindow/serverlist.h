@@ -55,7 +55,7 @@ public:
     bool applyServerKind(bool server);
 
 private:
-    void refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label, QLabel* name, const QString& kind);
+    void refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label, const QString& kind);
     void toggleConnectionList(ReaderServer* server, bool image);
 
     AppState& m_state;
@@ -66,9 +66,6 @@ private:
     QProgressBar* m_imageBar = nullptr;
     QLabel* m_barcodeCount = nullptr;
     QLabel* m_imageCount = nullptr;
-    // Each bar's server and port ("Barcode :27120"), so two bars side by side are told apart.
-    QLabel* m_barcodeName = nullptr;
-    QLabel* m_imageName = nullptr;
 };
 
 // The main window's side of the servers: save folder, image counter, Multi viewer, receive

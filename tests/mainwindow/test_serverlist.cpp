@@ -89,18 +89,18 @@ TEST(ServerList, EveryArrivalEndsItsLineAndEachBarNamesItsServer)
     // The two bars side by side, each with its server and port (loopback only).
     ReaderServer barcode, image;
     servers.attach(&barcode, &image);
-    auto* barName = parent.findChild<QLabel*>("lblRxBarName");
-    auto* bmpName = parent.findChild<QLabel*>("lblRxBmpName");
-    ASSERT_TRUE(barName && bmpName);
-    EXPECT_EQ(barName->text(), "Barcode (closed)");
+    auto* barBar = parent.findChild<QWidget*>("prgRxBar");
+    auto* bmpBar = parent.findChild<QWidget*>("prgRxBmp");
+    ASSERT_TRUE(barBar && bmpBar);
+    EXPECT_EQ(barBar->toolTip(), "Barcode server (closed), 0 of 64 readers connected");
     ASSERT_TRUE(barcode.listen(QHostAddress::LocalHost, 0));
     ASSERT_TRUE(image.listen(QHostAddress::LocalHost, 0));
-    EXPECT_EQ(barName->text(), QString("Barcode :%1").arg(barcode.serverPort()));
-    EXPECT_EQ(bmpName->text(), QString("Image :%1").arg(image.serverPort()));
-    EXPECT_EQ(parent.findChild<QWidget*>("prgRxBmp")->toolTip(),
-              QString("Image :%1, 0 of 64 readers connected").arg(image.serverPort()));
+    EXPECT_EQ(barBar->toolTip(), QString("Barcode server :%1, 0 of 64 readers connected").arg(barcode.serverPort()));
+    EXPECT_EQ(bmpBar->toolTip(), QString("Image server :%1, 0 of 64 readers connected").arg(image.serverPort()));
+    EXPECT_EQ(parent.findChild<QLabel*>("lblRxBmp")->toolTip(), bmpBar->toolTip());
+    EXPECT_EQ(bmpBar->accessibleName(), QString("Image server :%1").arg(image.serverPort()));
     image.close();
-    EXPECT_EQ(bmpName->text(), "Image (closed)");
+    EXPECT_EQ(bmpBar->toolTip(), "Image server (closed), 0 of 64 readers connected");
 }
 
 // However large the pieces a reader's text arrives in, the row's history stays within its
