@@ -134,12 +134,24 @@ void ServerList::addText(const QString& ip, const QString& text, const QDateTime
     const QString when = now.toString(QStringLiteral("MM/dd HH:mm:ss"));
     row->setText(1, when);
     row->setText(2, text);
-    QString line = ShownLine(m_state.settings.ServerInfoFlags, when, ip, text);
-    // Results without a line end would run into the next reader's in the views and the history.
-    if (!line.endsWith(u'\r') && !line.endsWith(u'\n'))
+    const int flags = m_state.settings.ServerInfoFlags;
+    QString line = ShownLine(flags, when, ip, text);
+    const auto ended = [](const QString& t) { return t.endsWith(u'\r') || t.endsWith(u'\n'); };
+    QString shown = line;
+    if (flags != 0 && !ended(line)) {
+        // A stamped entry is a line of its own: without a line end it would run into the next.
         line += u'\r';
+        shown = line;
+    } else if (flags == 0 && m_lineOpen && ip != m_lastIp) {
+        // Bare text joins up across reads of one reader; another reader's starts a new line.
+        shown.prepend(u'\r');
+    }
+    if (!shown.isEmpty()) {
+        m_lastIp = ip;
+        m_lineOpen = !ended(shown);
+    }
     if (show)
-        show(line);
+        show(shown);
     QString history = row->data(1, Qt::UserRole).toString();
     // As many drops as it takes to be back within the limit, however long the line: whole
     // drops, worked out at once, and a line far beyond the limit is never copied whole.
@@ -161,6 +173,7 @@ void ServerList::clear()
         m_list.topLevelItem(i)->setData(1, Qt::UserRole, QString());
     m_sub.clear();
     m_sub.hide();
+    m_lineOpen = false;
     m_list.clear();
 }
 

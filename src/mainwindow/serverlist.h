@@ -66,6 +66,9 @@ private:
     QProgressBar* m_imageBar = nullptr;
     QLabel* m_barcodeCount = nullptr;
     QLabel* m_imageCount = nullptr;
+    // The views' last line is unfinished, and whose text it holds.
+    bool m_lineOpen = false;
+    QString m_lastIp;
 };
 
 // The main window's side of the servers: save folder, image counter, Multi viewer, receive

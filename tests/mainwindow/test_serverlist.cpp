@@ -54,7 +54,7 @@ TEST(ServerList, OneRowPerAddressInOrderOfFirstSightWithABoundedHistory)
         servers.addText("127.0.0.2", chunk + QString::number(k % 10), at);
     const QString history = list.topLevelItem(1)->data(1, Qt::UserRole).toString();
     EXPECT_LE(history.size(), ServerList::kHistoryLimit);
-    EXPECT_TRUE(history.endsWith(chunk + "9\r")); // a text without a line end gets one
+    EXPECT_TRUE(history.endsWith(chunk + "9"));
 }
 
 TEST(ServerList, EveryArrivalEndsItsLineAndEachBarNamesItsServer)
@@ -85,6 +85,18 @@ TEST(ServerList, EveryArrivalEndsItsLineAndEachBarNamesItsServer)
     }
     EXPECT_EQ(list.topLevelItem(0)->text(2), ""); // the row shows the text as it came
     EXPECT_EQ(list.topLevelItem(0)->data(1, Qt::UserRole).toString(), history);
+
+    // Bare text (no stamps) joins up across one reader's reads; another reader's text that
+    // follows an unfinished line starts a line of its own in the views.
+    state.settings.ServerInfoFlags = 0;
+    shown.clear();
+    servers.addText("127.0.0.7", "49012");
+    servers.addText("127.0.0.7", "34567");
+    servers.addText("127.0.0.8", "ABC");
+    servers.addText("127.0.0.8", "\r");
+    servers.addText("127.0.0.7", "DEF");
+    EXPECT_EQ(shown, (QStringList{"49012", "34567", "\rABC", "\r", "DEF"}));
+    EXPECT_TRUE(list.topLevelItem(0)->data(1, Qt::UserRole).toString().endsWith("4901234567DEF"));
 
     // The two bars side by side, each with its server and port (loopback only).
     ReaderServer barcode, image;
