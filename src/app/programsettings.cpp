@@ -174,6 +174,8 @@ void ApplySettingsLine(const QByteArray& rawLine, ProgramSettings& s)
         SetNonNegative(value, s.BarcodeServerPort);
     else if (key == QLatin1String("BMPPORT"))
         SetNonNegative(value, s.ImageServerPort);
+    else if (key == QLatin1String("SERVERADDR"))
+        s.ServerListenAddress = value.trimmed();
     else if (key == QLatin1String("DevelopPassword"))
         s.DevelopPassword = value;
     else if (key == QLatin1String("QuoddlexPassword"))

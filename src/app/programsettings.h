@@ -18,6 +18,8 @@ struct ProgramSettings {
     QString UdpRemoteAddress = QStringLiteral("192.168.209.255");
     int32_t BarcodeServerPort = 27120;
     int32_t ImageServerPort = 27130;
+    // The address the barcode and image servers listen on; empty: every address.
+    QString ServerListenAddress;
     QString ConverterName = QStringLiteral("Statwright");
     int32_t SaveConfigOnConnect = 0;
     int32_t FenwrightMode = 0;

@@ -1,5 +1,6 @@
 #include "commands/configsave.h"
 
+#include "app/outcomeline.h"
 #include "app/appstate.h"
 #include "app/codepage.h"
 #include "app/filehelpers.h"
@@ -248,6 +249,8 @@ void ConfigSave::end(Outcome outcome, const QString& detail)
             text += QStringLiteral(" (") + detail + QLatin1Char(')');
         m_host.report(text + QStringLiteral("; nothing was saved"));
     }
+    if (outcome == Outcome::Saved)
+        m_host.report(OutcomeLine::saved(m_target));
     auto done = std::move(m_done);
     m_done = {};
     emit finished(outcome);

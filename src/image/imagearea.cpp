@@ -1,5 +1,6 @@
 #include "image/imagearea.h"
 
+#include "app/outcomeline.h"
 #include "app/appstate.h"
 #include "app/filehelpers.h"
 #include "image/bitmapfile.h"
@@ -175,7 +176,8 @@ void ImageArea::fncBitmapSave(int viewer)
             if (answer != QMessageBox::Yes)
                 return;
         }
-        m_store.fncSaveDIB(file, viewer);
+        if (m_store.fncSaveDIB(file, viewer))
+            ShowStatus(OutcomeLine::saved(file));
         return;
     }
 }

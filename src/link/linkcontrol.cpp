@@ -68,20 +68,34 @@ LinkControl::LinkControl(AppState& state, LinkView& view, std::unique_ptr<Serial
     connect(m_tcp, &QTcpSocket::readyRead, this, &LinkControl::tcpReadyRead);
     connect(m_udp, &QUdpSocket::readyRead, this, &LinkControl::udpReadyRead);
     connect(m_tcp, &QTcpSocket::disconnected, this, [this] {
-        if (!m_closingTcp && KindOf(m_state.settings) == LinkKind::TcpClient && m_state.IsLinkUp())
+        if (!m_closingTcp && KindOf(m_state.settings) == LinkKind::TcpClient && m_state.IsLinkUp() && !m_opening) {
             fncTCPC_Close();
+            showFailureAfterClose(
+                3, {LinkFailure::Cause::PeerClosed, tcpRemoteHost + u':' + QString::number(tcpRemotePort), {}, {}});
+        }
     });
-    connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { onSocketError(true); });
+    connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (!m_closingTcp) {
+            m_tcpError = e;
+            m_tcpErrorText = m_tcp->errorString();
+        }
+        onSocketError(true);
+    });
     connect(m_udp, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { onSocketError(false); });
 
     for (SerialPort* p : {m_rs232c.get(), m_usb.get()}) {
         // A vanished device closes the port at once; show the link down instead of flooding errors.
         connect(p, &SerialPort::lost, this, [this, p] {
             if (currentSerial() == p && m_state.IsLinkUp()) {
+                const LinkFailure gone{LinkFailure::Cause::DeviceLost,
+                                       QStringLiteral("COM") + QString::number(p->portNumber()),
+                                       p->devicePath(),
+                                       {}};
                 if (p == m_usb.get())
                     fncUSB_Close();
                 else
                     fncRS232_Close();
+                showFailureAfterClose(p == m_usb.get() ? 1 : 0, gone);
             }
         });
     }
@@ -109,6 +123,7 @@ void LinkControl::loadParameters()
     udpRemoteHost = s.UdpRemoteAddress;
     barcodePort = s.BarcodeServerPort;
     imagePort = s.ImageServerPort;
+    serverAddress = s.ServerListenAddress;
 }
 
 namespace {
@@ -162,6 +177,8 @@ void LinkControl::fncComm_Close()
 
 void LinkControl::commonSteps(int kind)
 {
+    // Every open and close starts without a reason; a failure sets its own.
+    m_failure = {};
     emit heldByteReset();
     m_view.setKindChecked(kind);
     if (kind == 0) {
@@ -223,10 +240,12 @@ void LinkControl::fncRS232_Open()
     }
     emit streamRestarting(RS232C);
     const int n = m_state.settings.ComPortNumber;
-    if (openSerial(port, n, true, nullptr) && port.isOpen()) {
+    QString error;
+    if (openSerial(port, n, true, &error) && port.isOpen()) {
         port.setDtr(true);
         ShowLinkState(1, QStringLiteral("RS232C Connect COM") + QString::number(n));
     } else {
+        m_failure = serialFailure(port, n, error);
         ShowLinkState(0, QStringLiteral("RS232C Disconnect COM") + QString::number(n));
     }
     ShowPortInfo(0);
@@ -257,6 +276,7 @@ void LinkControl::fncUSB_Open()
     int previous = 0;
     int tried = m_state.settings.ComPortNumber;
     QString pendingError;
+    LinkFailure failure{LinkFailure::Cause::NoReaderPort, {}, {}, {}};
     for (;;) {
         int number = m_state.settings.ComPortNumber;
         if (automatic) {
@@ -267,9 +287,13 @@ void LinkControl::fncUSB_Open()
         }
         tried = number;
         emit streamRestarting(USB);
-        if (!openSerial(port, number, false, nullptr)) {
-            if (!automatic)
+        QString error;
+        if (!openSerial(port, number, false, &error)) {
+            // The automatic walk goes on; a port it skipped is no reason to show.
+            if (!automatic) {
+                failure = serialFailure(port, number, error);
                 break;
+            }
             previous = number;
             continue;
         }
@@ -289,10 +313,14 @@ void LinkControl::fncUSB_Open()
                 return;
             }
         }
+        failure = {LinkFailure::Cause::NoDsr, QStringLiteral("COM") + QString::number(number), port.devicePath(), {}};
         port.close();
         break;
     }
 
+    if (automatic && !pendingError.isEmpty())
+        failure = {LinkFailure::Cause::PortFinder, {}, {}, pendingError};
+    m_failure = failure;
     if (automatic && !pendingError.isEmpty())
         m_view.showError(pendingError);
     m_view.setLinkTooltip(automatic ? QStringLiteral("USB Disconnect (AUTO)")
@@ -322,8 +350,11 @@ void LinkControl::fncTCPC_Open()
     }
     m_state.TcpConnected = false;
     m_state.TcpSendDone = true;
+    m_tcpError = QAbstractSocket::UnknownSocketError;
+    m_tcpErrorText.clear();
     emit streamRestarting(TCP);
 
+    m_opening = true;
     m_tmrTCP.start(1500);
     if (IsPortNumber(tcpRemotePort))
         m_tcp->connectToHost(NormaliseDottedAddress(tcpRemoteHost), static_cast<quint16>(tcpRemotePort));
@@ -334,12 +365,14 @@ void LinkControl::fncTCPC_Open()
         EventPump::sleepMs(5);
     }
     m_tmrTCP.stop();
+    m_opening = false;
 
     if (m_tcp->state() == QAbstractSocket::ConnectedState) {
         m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ShowLinkState(1, QStringLiteral("TCP Connect"));
     } else {
         abortTcpQuietly();
+        m_failure = tcpFailure();
         ShowLinkState(0, QStringLiteral("TCP Disconnect"));
     }
     ShowPortInfo(3);
@@ -370,6 +403,10 @@ void LinkControl::fncUDP_Open()
         m_udp->state() == QAbstractSocket::BoundState) {
         ShowLinkState(1, QStringLiteral("UDP Connect"));
     } else {
+        const QString where = UdpTargetHost + u':' + QString::number(udpRemotePort);
+        m_failure = IsPortNumber(udpRemotePort)
+                        ? LinkFailure{LinkFailure::Cause::NetworkError, where, {}, m_udp->errorString()}
+                        : LinkFailure{LinkFailure::Cause::BadPort, QString::number(udpRemotePort), {}, {}};
         m_udp->abort();
         ShowLinkState(0, QStringLiteral("UDP Disconnect"));
     }
@@ -398,11 +435,25 @@ void LinkControl::fncTCPS_Open()
     m_bmp->close();
     showServerCaptions();
     if ((barcodePort == imagePort && barcodePort != 0) || !IsPortNumber(barcodePort) || !IsPortNumber(imagePort)) {
+        if (!IsPortNumber(barcodePort) || !IsPortNumber(imagePort))
+            m_failure = {LinkFailure::Cause::BadPort,
+                         QString::number(IsPortNumber(barcodePort) ? imagePort : barcodePort),
+                         {},
+                         {}};
+        else
+            m_failure = {LinkFailure::Cause::SamePorts, QString::number(barcodePort), {}, {}};
         ShowLinkState(0, QStringLiteral("TCP Server Closed"));
     } else if (startServers()) {
         showServerCaptions();
         ShowLinkState(1, QStringLiteral("TCP Server Opened"));
     } else {
+        if (m_failure.isNone()) {
+            const bool barFailed = !m_bar->isListening();
+            const QString port = QString::number(barFailed ? barcodePort : imagePort);
+            const QString where = serverAddress.isEmpty() ? QStringLiteral("port ") + port
+                                                          : NormaliseDottedAddress(serverAddress) + u':' + port;
+            m_failure = {LinkFailure::Cause::ListenFailed, where, {}, (barFailed ? m_bar : m_bmp)->errorString()};
+        }
         m_bar->close();
         m_bmp->close();
         ShowLinkState(0, QStringLiteral("TCP Server Closed"));
@@ -428,8 +479,17 @@ bool LinkControl::startServers()
     // Limits and idle times apply to the connections accepted from now on.
     m_bar->setLimits(barcodeMaxConnections, barcodeTimeoutOn ? barcodeTimeoutMs : 0);
     m_bmp->setLimits(imageMaxConnections, imageTimeoutOn ? imageTimeoutMs : 0);
-    return m_bar->listen(QHostAddress::Any, static_cast<quint16>(barcodePort)) &&
-           m_bmp->listen(QHostAddress::Any, static_cast<quint16>(imagePort));
+    // Every address unless the settings keep the servers to one interface.
+    QHostAddress address = QHostAddress::Any;
+    if (!serverAddress.trimmed().isEmpty()) {
+        address = QHostAddress(NormaliseDottedAddress(serverAddress));
+        if (address.isNull()) {
+            m_failure = {LinkFailure::Cause::BadAddress, serverAddress.trimmed(), {}, {}};
+            return false;
+        }
+    }
+    return m_bar->listen(address, static_cast<quint16>(barcodePort)) &&
+           m_bmp->listen(address, static_cast<quint16>(imagePort));
 }
 
 void LinkControl::abortTcpQuietly()
@@ -459,10 +519,58 @@ void LinkControl::onSocketError(bool isTcp)
         m_state.TransferAbort = true;
     if (m_state.settings.DevelopMode != 0)
         m_view.showWarning(s->errorString() + u',' + QString::number(static_cast<int>(s->error())));
-    if (isTcp)
+    const QString where = isTcp ? tcpRemoteHost + u':' + QString::number(tcpRemotePort)
+                                : UdpTargetHost + u':' + QString::number(udpRemotePort);
+    const LinkFailure failure{LinkFailure::Cause::NetworkError, where, {}, s->errorString()};
+    if (isTcp) {
+        // The connect wait judges its own errors once it ends.
+        if (m_opening)
+            return;
         fncTCPC_Close();
-    else
+    } else {
         fncUDP_Close();
+    }
+    showFailureAfterClose(kind, failure);
+}
+
+LinkFailure LinkControl::serialFailure(const SerialPort& port, int number, const QString& error) const
+{
+    const QString com = QStringLiteral("COM") + QString::number(number);
+    const QString device = port.devicePath();
+    SerialFrame frame;
+    if (!SerialFrame::parse(m_state.settings.SerialSettings, frame))
+        return {LinkFailure::Cause::BadSettings, com, device, m_state.settings.SerialSettings};
+    if (device.isEmpty())
+        return {LinkFailure::Cause::NoDevice, com, {}, {}};
+    // The port names its device in front of the system's words; the panel puts it elsewhere.
+    QString system = error;
+    if (system.startsWith(device + QStringLiteral(": ")))
+        system = system.mid(device.size() + 2);
+    return {LinkFailure::Cause::OpenRefused, com, device, system};
+}
+
+LinkFailure LinkControl::tcpFailure() const
+{
+    const QString where = tcpRemoteHost + u':' + QString::number(tcpRemotePort);
+    if (!IsPortNumber(tcpRemotePort))
+        return {LinkFailure::Cause::BadPort, QString::number(tcpRemotePort), {}, {}};
+    switch (m_tcpError) {
+    case QAbstractSocket::ConnectionRefusedError: return {LinkFailure::Cause::Refused, where, {}, {}};
+    case QAbstractSocket::HostNotFoundError: return {LinkFailure::Cause::HostNotFound, where, {}, {}};
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::UnknownSocketError: return {LinkFailure::Cause::TimedOut, where, {}, {}};
+    default: return {LinkFailure::Cause::NetworkError, where, {}, m_tcpErrorText};
+    }
+}
+
+void LinkControl::showFailureAfterClose(int kind, LinkFailure failure)
+{
+    m_failure = std::move(failure);
+    ShowPortInfo(kind);
+    if (kind == 3)
+        m_view.setAppTitle(linkTitle(QStringLiteral("TCP"), tcpRemoteHost, tcpRemotePort));
+    else if (kind == 4)
+        m_view.setAppTitle(linkTitle(QStringLiteral("UDP"), UdpTargetHost, udpRemotePort));
 }
 
 PortInfo LinkControl::portInfoFor(int kind) const
@@ -478,15 +586,24 @@ PortInfo LinkControl::portInfoFor(int kind) const
             info.address = udpRemoteHost + u':' + QString::number(udpRemotePort);
         } else {
             info.portName = QStringLiteral("TCP Server");
-            info.address = LocalIPv4() + u':' + QString::number(m_bmp->serverPort());
+            // Servers kept to one address are reached there; otherwise on the first outward one.
+            const QHostAddress bound = m_bmp->serverAddress();
+            const bool oneAddress = m_bmp->isListening() && bound != QHostAddress::Any &&
+                                    bound != QHostAddress::AnyIPv4 && bound != QHostAddress::AnyIPv6;
+            info.address = (oneAddress ? bound.toString() : LocalIPv4()) + u':' + QString::number(m_bmp->serverPort());
         }
         info.state = up ? QStringLiteral("Connect") : QStringLiteral("Disconnect");
+        if (!up)
+            info.reason = LinkFailureText(m_failure);
         return info;
     }
     const SerialPort& port = kind == 1 ? *m_usb : *m_rs232c;
     info.serialFramesVisible = true;
     info.portName = QStringLiteral("COM") + QString::number(port.portNumber());
     info.state = port.isOpen() ? QStringLiteral("Connect") : QStringLiteral("Disconnect");
+    info.device = port.devicePath();
+    if (!up)
+        info.reason = LinkFailureText(m_failure);
     if (port.isOpen()) {
         info.cts = port.cts();
         info.dsr = port.dsr();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/linkkind.h"
+#include "link/linkfailure.h"
 #include "link/portinfo.h"
 #include "link/serialport.h"
 
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -79,6 +81,8 @@ public:
     QString UdpTargetHost;
     int barcodePort = 0;
     int imagePort = 0;
+    // The servers listen on this address; empty: on every address.
+    QString serverAddress;
     // Server connection limits (1-64) and idle time-outs of the accepted connections; the
     // properties dialog edits them, the servers read them when they accept.
     int barcodeMaxConnections = 64;
@@ -118,6 +122,9 @@ public:
 
     QString executableTitle() const;
 
+    // Why the link is down, when it did not open or went down by itself; None otherwise.
+    const LinkFailure& failure() const { return m_failure; }
+
 signals:
     // The link's byte stream ends here (a close, or an open starting afresh): the receive
     // path shows what it still holds of an unfinished character.
@@ -139,6 +146,10 @@ private:
     void showServerCaptions();
     bool startServers();
     void abortTcpQuietly();
+    LinkFailure serialFailure(const SerialPort& port, int number, const QString& error) const;
+    LinkFailure tcpFailure() const;
+    // After a close the link did not ask for: the panel says why.
+    void showFailureAfterClose(int kind, LinkFailure failure);
 
     AppState& m_state;
     LinkView& m_view;
@@ -151,4 +162,10 @@ private:
     QTimer m_tmrTCP;
     PortFinder m_portFinder;
     bool m_closingTcp = false;
+    // The TCP connect wait runs: its errors are judged when it ends.
+    bool m_opening = false;
+    LinkFailure m_failure;
+    // The TCP client's last error since its connect began.
+    QAbstractSocket::SocketError m_tcpError = QAbstractSocket::UnknownSocketError;
+    QString m_tcpErrorText;
 };

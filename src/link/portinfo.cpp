@@ -25,3 +25,18 @@ void SplitSettingsForPanel(const QString& settings, PortInfo& info)
     info.dataBits = charAt(L - k - 2);
     info.stopBits = settings.right(std::min(L, k + 1));
 }
+
+QString LinkCaption(const PortInfo& info)
+{
+    if (info.portName.isEmpty())
+        return {};
+    const QString state = QStringLiteral(" (") + info.state + u')';
+    if (info.serialFramesVisible) {
+        // "8N1" as terminals write a frame; the parity's name starts with its letter.
+        const QString frame = info.dataBits + info.parity.left(1) + info.stopBits;
+        return QStringLiteral(" - ") + info.portName + u' ' + info.speed + u' ' + frame + state;
+    }
+    if (info.portName == QLatin1String("TCP Server"))
+        return QStringLiteral(" - ") + info.portName + u' ' + info.address + state;
+    return state;
+}

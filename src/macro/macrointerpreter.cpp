@@ -117,6 +117,7 @@ bool MacroInterpreter::runText(const QString& text, const QString& folder, const
 
 void MacroInterpreter::begin(const QString& text, const QString& caption)
 {
+    m_caption = caption;
     m_host.runStarted(caption);
     m_elements = SplitLines(text);
     m_progressMax = ProgressMaximum(m_elements);
@@ -151,6 +152,14 @@ void MacroInterpreter::finish()
 }
 
 void MacroInterpreter::stop() { finish(); }
+
+QString MacroInterpreter::location() const
+{
+    // The lines are split with an empty element in front, so the index is the line number.
+    const QString line = QStringLiteral("line ") + QString::number(m_index);
+    const QString name = QFileInfo(m_caption).fileName();
+    return name.isEmpty() ? line : name + QStringLiteral(", ") + line;
+}
 
 void MacroInterpreter::resume()
 {

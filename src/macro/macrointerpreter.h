@@ -48,6 +48,8 @@ public:
     QDateTime set1() const { return m_set1; }
     QDateTime set2() const { return m_set2; }
     QString macroFolder() const { return m_folder; }
+    // Where the run stands: "test.prm, line 12" (the file's name, the line counted from 1).
+    QString location() const;
     const std::vector<MacroLanguage::Label>& labels() const { return m_labels; }
 
     static constexpr int kVariableSlots = 40;
@@ -149,6 +151,7 @@ private:
     int m_result = 0;
     QDateTime m_set1, m_set2;
     QString m_folder;
+    QString m_caption;
     quint64 m_generation = 0;
 
     // What the run waits for, and the continuation when it comes.

@@ -1,6 +1,7 @@
 #include "mainwindow/capturehost.h"
 
 #include "app/appstate.h"
+#include "app/outcomeline.h"
 #include "commands/menuregistry.h"
 #include "image/bitmapfile.h"
 #include "image/imagearea.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QStatusBar>
+#include <utility>
 
 namespace {
 
@@ -97,6 +99,15 @@ CaptureFeature::CaptureFeature(Parts parts, QObject* parent) : QObject(parent), 
             [bar](const QString& f) { bar->setHaveFolder(!f.isEmpty()); });
     connect(bar, &ImageBar::modeChanged, &p.counter, &QWidget::setVisible);
     p.counter.setVisible(bar->multi());
+    // A failed capture says so already; a picture that arrived says where it went.
+    connect(m_capture, &SerialCapture::finished, this, [this](capture::Outcome o, const QString&) {
+        const int k = std::exchange(m_lastViewer, -1);
+        if (o != capture::Outcome::Complete || k < 0 || k > 2)
+            return;
+        m_parts.status.showMessage(OutcomeLine::captured(QStringLiteral("Image") + QString::number(k + 1),
+                                                         m_parts.state.ImageBytes[size_t(k)].size()),
+                                   10000);
+    });
     // The image bar gives way to the progress display of any transfer.
     connect(&p.transfers, &TransferService::lockChanged, bar, [bar](bool locked) { bar->setVisible(!locked); });
 }
@@ -170,7 +181,9 @@ void CaptureFeature::captureClicked()
     r.sizeOption = bar.sizeOption();
     r.condition = bar.condition();
     r.finTx = bar.finTx();
-    m_capture->startCapture(r);
+    m_lastViewer = r.multi ? -1 : r.viewer;
+    if (!m_capture->startCapture(r))
+        m_lastViewer = -1;
 }
 
 bool CaptureFeature::captureForMacro(MacroHost::Completion done)
@@ -185,8 +198,11 @@ bool CaptureFeature::captureForMacro(MacroHost::Completion done)
     SerialCapture::Request r;
     r.viewer = bar.viewer();
     r.sizeOption = bar.sizeOption();
-    if (!m_capture->startCapture(r))
+    m_lastViewer = r.viewer;
+    if (!m_capture->startCapture(r)) {
+        m_lastViewer = -1;
         return false;
+    }
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(m_capture, &SerialCapture::finished, this,
                     [once, done = std::move(done)](capture::Outcome o, const QString& text) {

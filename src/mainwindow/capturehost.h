@@ -89,4 +89,6 @@ private:
     std::unique_ptr<CaptureWindowHost> m_host;
     SerialCapture* m_capture = nullptr;
     MenuRegistry* m_menus = nullptr;
+    // The single picture asked for last: its viewer names the outcome line.
+    int m_lastViewer = -1;
 };

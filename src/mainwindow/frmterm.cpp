@@ -19,6 +19,7 @@
 #include "link/receivepath.h"
 #include "link/transmitpath.h"
 #include "mainwindow/controlcharpanel.h"
+#include "mainwindow/findbar.h"
 #include "mainwindow/frmproperties.h"
 #include "mainwindow/functionkeys.h"
 #include "mainwindow/helpstrip.h"
@@ -30,6 +31,7 @@
 #include "mainwindow/linkpictures.h"
 #include "mainwindow/logfile.h"
 #include "mainwindow/macrobar.h"
+#include "mainwindow/menukeys.h"
 #include "mainwindow/portinfopanel.h"
 #include "mainwindow/progresspanel.h"
 #include "mainwindow/provisioningpanel.h"
@@ -136,6 +138,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     wireCapture();
     wireServers();
     registerKeys();
+    showMenuKeys();
     applyStartState();
 
     m_link->fncComm_Open();
@@ -200,6 +203,14 @@ void frmTerm::buildFileAndViewMenus()
     QAction* clear = mnuView->addAction(QStringLiteral("&Clear Text"));
     clear->setObjectName(QStringLiteral("mnuClearText"));
     connect(clear, &QAction::triggered, this, &frmTerm::ClearText);
+    // Ctrl+F: the find bar over whichever receive view shows.
+    QAction* find = mnuView->addAction(QStringLiteral("&Find..."));
+    find->setObjectName(QStringLiteral("mnuFind"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        picFind->openOn(m_views->controlCodeShown() ? static_cast<QWidget*>(m_views->rtfRxData)
+                                                    : static_cast<QWidget*>(m_views->txtRxData));
+    });
 
     // The link kinds and speeds (WindowLinkView) and the framing presets (TransmitRow).
     mnuSetup = menuBar()->addMenu(QStringLiteral("&Setup"));
@@ -336,6 +347,9 @@ void frmTerm::buildTextPanel()
     auto* text = new QVBoxLayout(picAsciiText);
     text->setContentsMargins(2, 2, 2, 2);
     m_views = new RxViews(picAsciiText);
+    picFind = new FindBar(picAsciiText);
+    picFind->beforeSearch = [this] { m_views->flush(); };
+    text->addWidget(picFind);
     text->addWidget(m_views->txtRxData, 1);
     text->addWidget(m_views->rtfRxData, 1);
     for (QAbstractScrollArea* v : {static_cast<QAbstractScrollArea*>(m_views->txtRxData),
@@ -518,7 +532,7 @@ void frmTerm::wireLogAndTransfers()
     m_views->logWriter = [this](const QString& shown) { logFile->write(shown); };
     connect(logFile, &LogFile::captionSuffixChanged, this, [this](const QString& suffix) {
         m_logSuffix = suffix;
-        setWindowTitle(m_appTitle + m_logSuffix);
+        m_linkView->refreshCaption();
     });
     connect(logFile, &LogFile::openChanged, mnuLog, &QAction::setChecked);
     connect(logFile, &LogFile::openChanged, toolbars, &CommandToolbars::setLogButtons);
@@ -579,9 +593,32 @@ void frmTerm::registerKeys()
                          {QStringLiteral("Tools"), QStringLiteral("&Macro"), 10});
     m_dropRouter.registerExtensions({QStringLiteral("prm")}, [this](const QString& p) { m_macro->RunDroppedMacro(p); });
     connect(m_macro, &WindowMacroHost::runFinished, fraFILE, &FirmwareFrame::scriptEnded);
+    // How a send or a run ended stays in the status line for a while.
+    const auto showOutcome = [this](const QString& text) { statusBar()->showMessage(text, 10000); };
+    connect(m_macro, &WindowMacroHost::outcomeLine, this, showOutcome);
+    connect(m_fileSending.get(), &FileSending::outcomeLine, this, showOutcome);
     toolbars->setConfigToolActions(m_menus->item(QStringLiteral("$$LoadConfig$$")),
                                    m_menus->item(QStringLiteral("$$SetupImager$$")),
                                    m_menus->item(QStringLiteral("$$SaveConfig$$")));
+}
+
+void frmTerm::showMenuKeys()
+{
+    // The function keys that already run these items (the key map), shown beside them.
+    const struct {
+        QAction* item;
+        QKeySequence keys;
+    } shown[] = {
+        {mnuLog, QKeySequence(Qt::Key_F12)},
+        {m_menus->item(QStringLiteral("$$ExecMacro$$")), QKeySequence(Qt::Key_F8)},
+        {m_menus->item(QStringLiteral("$$Send File$$")), QKeySequence(Qt::SHIFT | Qt::Key_F8)},
+        {m_menus->item(QStringLiteral("$$GetImage$$")), QKeySequence(Qt::Key_F9)},
+        {findChild<QAction*>(QStringLiteral("mnuSaveImage")), QKeySequence(Qt::Key_F11)},
+        {findChild<QAction*>(QStringLiteral("mnuClearText")), QKeySequence(Qt::SHIFT | Qt::Key_F12)},
+        {findChild<QAction*>(QStringLiteral("mnuAbout")), QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& s : shown)
+        ShowMenuKey(s.item, s.keys);
 }
 
 void frmTerm::wireCapture()
@@ -760,6 +797,9 @@ void frmTerm::ClearText()
     m_transmit->clearText();
     m_serverList->clear();
 }
+
+// The settings window names the link it edits, as the caption does.
+QString frmTerm::applicationTitle() const { return m_linkView ? m_linkView->titleWithLink() : m_appTitle; }
 
 QString frmTerm::programName() const { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
 

@@ -18,6 +18,7 @@ struct AppState;
 class CommandToolbars;
 class ControlCharPanel;
 class FileDropFilter;
+class FindBar;
 class HelpStrip;
 class CaptureFeature;
 class ServerList;
@@ -155,7 +156,7 @@ public:
     void reportNotAvailable(const QString& key) override;
 
     // SettingFormHost
-    QString applicationTitle() const override { return m_appTitle; }
+    QString applicationTitle() const override;
 
     // KeyRouterHost
     bool runFunctionKey(int key, Qt::KeyboardModifiers mods) override;
@@ -186,6 +187,7 @@ private:
     void wireTerminalParts();
     void wireLogAndTransfers();
     void registerKeys();
+    void showMenuKeys();
     void wireCapture();
     void wireServers();
     void applyStartState();
@@ -227,6 +229,7 @@ private:
     CommandToolbars* toolbars = nullptr;
     TransmitRow* m_transmit = nullptr;
     ControlCharPanel* picChar = nullptr;
+    FindBar* picFind = nullptr;
     ProvisioningPanel* picProduct = nullptr;
     LinkIcon* picComm = nullptr;
     ToolWindows* m_tools = nullptr;

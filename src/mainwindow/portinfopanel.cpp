@@ -31,7 +31,16 @@ PortInfoPanel::PortInfoPanel(QWidget* parent) : QFrame(parent)
     top->addRow(QStringLiteral("Port"), lblPortName);
     top->addRow(QStringLiteral("State"), lblState);
     top->addRow(QStringLiteral("Address"), lblAddress);
+    lblDevice = Field(this, "lblDevice");
+    top->addRow(QStringLiteral("Device"), lblDevice);
     layout->addLayout(top);
+    lblReason = Field(this, "lblReason");
+    // A long system message wraps inside the panel instead of stretching it across the pictures.
+    lblReason->setWordWrap(true);
+    lblReason->setMaximumWidth(320);
+    lblReason->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lblReason->hide();
+    layout->addWidget(lblReason);
 
     fraSettings = new QGroupBox(QStringLiteral("Port Settings"), this);
     fraSettings->setObjectName(QStringLiteral("fraSettings"));
@@ -79,6 +88,10 @@ void PortInfoPanel::showInfo(const PortInfo& info)
     fraSettings->setVisible(info.serialFramesVisible);
     fraDescription->setVisible(info.serialFramesVisible);
     lblAddress->setVisible(!info.serialFramesVisible);
+    lblDevice->setText(info.device);
+    lblDevice->setVisible(info.serialFramesVisible);
+    lblReason->setText(info.reason);
+    lblReason->setVisible(!info.reason.isEmpty());
 }
 
 void PortInfoPanel::showResponseTime(qint64 ms)

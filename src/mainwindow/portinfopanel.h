@@ -22,6 +22,8 @@ public:
     QLabel* lblPortName = nullptr;
     QLabel* lblState = nullptr;
     QLabel* lblAddress = nullptr;
+    QLabel* lblDevice = nullptr; // serial kinds: the device path behind the COM number
+    QLabel* lblReason = nullptr; // while the link is down: why
     QLabel* lblDispTime = nullptr;
     QGroupBox* fraSettings = nullptr;    // "Port Settings"
     QGroupBox* fraDescription = nullptr; // "Port Description"

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <tuple>
 
 ServerList::ServerList(AppState& state, QTreeWidget& list, QPlainTextEdit& sub, QWidget* barParent)
     : QObject(&list), m_state(state), m_list(list), m_sub(sub)
@@ -77,7 +78,9 @@ void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
 {
     for (auto [server, bar, label, isImage] : {std::tuple{barcode, m_barcodeBar, m_barcodeCount, false},
                                                std::tuple{image, m_imageBar, m_imageCount, true}}) {
-        auto refresh = [this, server, bar, label] { refreshBar(server, bar, label); };
+        const QString kind = isImage ? QStringLiteral("Image") : QStringLiteral("Barcode");
+        auto refresh = [this, server, bar, label, kind] { refreshBar(server, bar, label, kind); };
+        connect(server, &ReaderServer::listeningChanged, this, refresh);
         connect(server, &ReaderServer::connectionOpened, this, [refresh](ServerConnection* c) {
             c->setProperty("acceptedAt", QDateTime::currentDateTime().toString(QStringLiteral("MM/dd HH:mm:ss")));
             refresh();
@@ -89,12 +92,20 @@ void ServerList::attach(ReaderServer* barcode, ReaderServer* image)
     }
 }
 
-void ServerList::refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label)
+void ServerList::refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label, const QString& kind)
 {
     const int count = int(server->connections().size());
     bar->setMaximum(server->maxConnections());
     bar->setValue(std::min(count, server->maxConnections()));
     label->setText(QStringLiteral("%1/%2").arg(count).arg(server->maxConnections()));
+    // The two bars sit side by side under both captions: each names its own server and port.
+    const QString where = server->isListening()
+                              ? kind + QStringLiteral(" server :") + QString::number(server->serverPort())
+                              : kind + QStringLiteral(" server (closed)");
+    const QString tip = where + QStringLiteral(", %1 of %2 readers connected").arg(count).arg(server->maxConnections());
+    bar->setToolTip(tip);
+    bar->setAccessibleName(where);
+    label->setToolTip(tip);
 }
 
 void ServerList::toggleConnectionList(ReaderServer* server, bool image)
@@ -123,9 +134,24 @@ void ServerList::addText(const QString& ip, const QString& text, const QDateTime
     const QString when = now.toString(QStringLiteral("MM/dd HH:mm:ss"));
     row->setText(1, when);
     row->setText(2, text);
-    const QString line = ShownLine(m_state.settings.ServerInfoFlags, when, ip, text);
+    const int flags = m_state.settings.ServerInfoFlags;
+    QString line = ShownLine(flags, when, ip, text);
+    const auto ended = [](const QString& t) { return t.endsWith(u'\r') || t.endsWith(u'\n'); };
+    QString shown = line;
+    if (flags != 0 && !ended(line)) {
+        // A stamped entry is a line of its own: without a line end it would run into the next.
+        line += u'\r';
+        shown = line;
+    } else if (flags == 0 && m_lineOpen && ip != m_lastIp) {
+        // Bare text joins up across reads of one reader; another reader's starts a new line.
+        shown.prepend(u'\r');
+    }
+    if (!shown.isEmpty()) {
+        m_lastIp = ip;
+        m_lineOpen = !ended(shown);
+    }
     if (show)
-        show(line);
+        show(shown);
     QString history = row->data(1, Qt::UserRole).toString();
     // As many drops as it takes to be back within the limit, however long the line: whole
     // drops, worked out at once, and a line far beyond the limit is never copied whole.
@@ -147,6 +173,7 @@ void ServerList::clear()
         m_list.topLevelItem(i)->setData(1, Qt::UserRole, QString());
     m_sub.clear();
     m_sub.hide();
+    m_lineOpen = false;
     m_list.clear();
 }
 

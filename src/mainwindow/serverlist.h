@@ -55,7 +55,7 @@ public:
     bool applyServerKind(bool server);
 
 private:
-    void refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label);
+    void refreshBar(ReaderServer* server, QProgressBar* bar, QLabel* label, const QString& kind);
     void toggleConnectionList(ReaderServer* server, bool image);
 
     AppState& m_state;
@@ -66,6 +66,9 @@ private:
     QProgressBar* m_imageBar = nullptr;
     QLabel* m_barcodeCount = nullptr;
     QLabel* m_imageCount = nullptr;
+    // The views' last line is unfinished, and whose text it holds.
+    bool m_lineOpen = false;
+    QString m_lastIp;
 };
 
 // The main window's side of the servers: save folder, image counter, Multi viewer, receive

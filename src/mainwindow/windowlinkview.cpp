@@ -5,6 +5,7 @@
 #include "mainwindow/linepanel.h"
 #include "mainwindow/linkicon.h"
 #include "mainwindow/linkpictures.h"
+#include "mainwindow/menukeys.h"
 #include "mainwindow/portinfopanel.h"
 
 #include <QAction>
@@ -19,7 +20,13 @@ WindowLinkView::WindowLinkView(Parts parts, QObject* parent) : QObject(parent), 
     tmrComInfo.setSingleShot(true);
     tmrComInfo.setInterval(5000);
     tmrComInfo.setObjectName(QStringLiteral("tmrComInfo"));
-    connect(&tmrComInfo, &QTimer::timeout, &m_parts.portInfo, &QWidget::hide);
+    // Found by its name under the window like its controls (a member goes before its parent).
+    tmrComInfo.setParent(this);
+    // While the link is down the panel stays: it says why.
+    connect(&tmrComInfo, &QTimer::timeout, this, [this] {
+        if (m_parts.state.IsLinkUp())
+            m_parts.portInfo.hide();
+    });
 }
 
 void WindowLinkView::addSetupItems(QMenu& setup)
@@ -65,6 +72,14 @@ void WindowLinkView::addSetupItems(QMenu& setup)
             m_parts.activate();
         });
     }
+    add({});
+    // What a single click on the link icon does, for those who look in the menu first.
+    mnuConnect = add(QStringLiteral("Connect / Disconnect"));
+    mnuConnect->setObjectName(QStringLiteral("mnuConnect"));
+    connect(mnuConnect, &QAction::triggered, this, [this] {
+        if (m_link && m_parts.icon.isEnabled() && !m_parts.state.anyImageTransferBusy())
+            iconClicked();
+    });
     add({});
 }
 
@@ -134,9 +149,13 @@ void WindowLinkView::applyModelFamily(int family)
 
 void WindowLinkView::setKindChecked(int kind)
 {
-    for (int k = 0; k < 6; ++k)
-        if (mnuKind[size_t(k)])
-            mnuKind[size_t(k)]->setChecked(k == kind);
+    for (int k = 0; k < 6; ++k) {
+        if (!mnuKind[size_t(k)])
+            continue;
+        mnuKind[size_t(k)]->setChecked(k == kind);
+        // Shift+F1 opens the properties of the current kind, as this item does: it shows the key.
+        ShowMenuKey(mnuKind[size_t(k)], k == kind ? QKeySequence(Qt::SHIFT | Qt::Key_F1) : QKeySequence());
+    }
 }
 
 void WindowLinkView::setSpeedItems(bool enabled, bool check9600, bool check115k)
@@ -170,15 +189,26 @@ void WindowLinkView::setLinkPictures(LinkPicture which)
 
 void WindowLinkView::setLinkTooltip(const QString& text)
 {
+    m_tip = text;
+    applyTooltip();
+}
+
+void WindowLinkView::applyTooltip()
+{
+    const QString text = m_reason.isEmpty() ? m_tip : m_tip + u'\n' + m_reason;
     m_parts.icon.setToolTip(text);
     m_parts.area.setToolTip(text);
 }
 
-QString WindowLinkView::linkTooltip() const { return m_parts.icon.toolTip(); }
+QString WindowLinkView::linkTooltip() const { return m_tip; }
 
 void WindowLinkView::showPortInfo(const PortInfo& info)
 {
     m_parts.portInfo.showInfo(info);
+    m_reason = info.reason;
+    applyTooltip();
+    m_linkCaption = LinkCaption(info);
+    refreshCaption();
     m_parts.lamps.showLines(info.dsr, info.dtr, info.cts, info.rts);
     if (!info.serialFramesVisible && !m_parts.state.IsLinkUp())
         m_parts.window.setWindowIcon(LinkPictures::windowIcon(LinkPictures::Link::Down));
@@ -196,8 +226,10 @@ void WindowLinkView::showPortPanel()
 void WindowLinkView::setAppTitle(const QString& title)
 {
     m_parts.appTitle = title;
-    m_parts.window.setWindowTitle(m_parts.appTitle + m_parts.logSuffix);
+    refreshCaption();
 }
+
+void WindowLinkView::refreshCaption() { m_parts.window.setWindowTitle(titleWithLink() + m_parts.logSuffix); }
 
 void WindowLinkView::setServerCaptions(const QString& barcode, const QString& image)
 {

@@ -57,6 +57,10 @@ public:
     // The icon says "opening" (a close waits for it).
     bool opening() const { return m_opening; }
     void showPortPanel();
+    // The application title with the link and its state, as the caption shows it before the
+    // log's suffix; refreshCaption() writes the caption again (after the log changed).
+    QString titleWithLink() const { return m_parts.appTitle + m_linkCaption; }
+    void refreshCaption();
 
     // LinkView
     void setKindChecked(int kind) override;
@@ -77,12 +81,18 @@ private slots:
 private:
     void iconClicked();
     void iconDoubleClicked();
+    // The link's own tooltip text, with the reason it is down on a line below.
+    void applyTooltip();
 
     Parts m_parts;
     LinkControl* m_link = nullptr;
     std::array<QAction*, 6> mnuKind{}; // index by InterfaceKind (2 unused)
     QAction* mnu9600 = nullptr;
     QAction* mnu115k = nullptr;
+    QAction* mnuConnect = nullptr;
     QTimer tmrComInfo;
     bool m_opening = false;
+    QString m_tip;
+    QString m_reason;
+    QString m_linkCaption;
 };

@@ -4,6 +4,7 @@
 
 #include "app/tickcount.h"
 #include "app/appstate.h"
+#include "app/outcomeline.h"
 #include "app/programpaths.h"
 #include "commands/dispatcher.h"
 #include "image/picturestore.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -42,11 +44,13 @@ WindowMacroHost::Prompts WindowMacroHost::standardPrompts(QWidget* parent, const
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
-    p.ask = [parent, title](const QString& question, std::function<void(bool)> answer) {
+    p.askAt = [parent, title](const QString& question, const QString& where, std::function<void(bool)> answer) {
         // Not exec(): the run is suspended anyway, and a nested event loop here would sit
         // under every handler the window runs meanwhile.
         auto* box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::Yes | QMessageBox::No, parent);
         box->setObjectName(kQuestionName);
+        // The question stays as it is; the place it arose goes beneath it.
+        box->setInformativeText(where);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, box,
                          [box, answer] { answer(box->standardButton(box->clickedButton()) == QMessageBox::Yes); });
@@ -119,6 +123,8 @@ bool WindowMacroHost::RunMacroText(const QString& text, const QString& caption)
 
 void WindowMacroHost::StopMacro()
 {
+    if (m_parts.state.MacroRunning)
+        m_stopped = true;
     if (m_parts.transfers.running())
         m_parts.transfers.cancel();
     m_parts.state.MacroRunning = false;
@@ -250,7 +256,9 @@ void WindowMacroHost::reopenWithSettings(const QString& settings, Completion don
 
 void WindowMacroHost::askYesNo(const QString& question, std::function<void(bool)> answer)
 {
-    if (m_prompts.ask)
+    if (m_prompts.askAt)
+        m_prompts.askAt(question, m_interp.location(), std::move(answer));
+    else if (m_prompts.ask)
         m_prompts.ask(question, std::move(answer));
     else
         answer(false);
@@ -274,6 +282,8 @@ void WindowMacroHost::disarmTimer() { m_timer.stop(); }
 
 void WindowMacroHost::runStarted(const QString& name)
 {
+    m_runName = name;
+    m_stopped = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_parts.bar.start(MacroBar::kExecuteCaption, name, programFolder());
     m_parts.transmit.clearText();
@@ -297,6 +307,7 @@ void WindowMacroHost::runEnded()
             box->close();
     }
     QApplication::restoreOverrideCursor();
+    emit outcomeLine(OutcomeLine::macroEnded(m_runName, std::exchange(m_stopped, false)));
     if (m_busyBracket) {
         m_busyBracket = false;
         m_parts.setBusyIndicator(-11);

@@ -64,6 +64,8 @@ public:
         std::function<void(const QString& text)> warn;
         // A Yes/No warning box, answered through the callback (later or at once).
         std::function<void(const QString& question, std::function<void(bool yes)> answer)> ask;
+        // The same with where the run stands ("test.prm, line 12"); taken before `ask` when set.
+        std::function<void(const QString& question, const QString& where, std::function<void(bool yes)> answer)> askAt;
     };
     static Prompts standardPrompts(QWidget* parent, const QString& title);
 
@@ -117,6 +119,8 @@ public:
 signals:
     // A run has ended, however it ended (the firmware frame enables its buttons again).
     void runFinished();
+    // How a run ended, in one line for the status bar ("Macro test.prm ended").
+    void outcomeLine(const QString& text);
 
 private:
     void notAvailable(const QString& what, Completion& done);
@@ -129,4 +133,6 @@ private:
     QTimer m_timer;
     bool m_busyBracket = false;
     bool m_locked = false;
+    QString m_runName;
+    bool m_stopped = false;
 };

@@ -96,9 +96,16 @@ void ReaderServer::setLimits(int maxConnections, int idleTimeoutMs)
     m_idleMs = std::max(idleTimeoutMs, 0);
 }
 
-bool ReaderServer::listen(const QHostAddress& address, quint16 port) { return m_server->listen(address, port); }
+bool ReaderServer::listen(const QHostAddress& address, quint16 port)
+{
+    const bool ok = m_server->listen(address, port);
+    emit listeningChanged();
+    return ok;
+}
+
 bool ReaderServer::isListening() const { return m_server->isListening(); }
 quint16 ReaderServer::serverPort() const { return m_server->serverPort(); }
+QHostAddress ReaderServer::serverAddress() const { return m_server->serverAddress(); }
 QString ReaderServer::errorString() const { return m_server->errorString(); }
 
 void ReaderServer::close()
@@ -107,6 +114,7 @@ void ReaderServer::close()
     const QList<ServerConnection*> open = m_connections;
     for (ServerConnection* c : open)
         c->close();
+    emit listeningChanged();
 }
 
 void ReaderServer::acceptPending()

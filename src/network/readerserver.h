@@ -68,6 +68,7 @@ public:
     bool listen(const QHostAddress& address, quint16 port);
     bool isListening() const;
     quint16 serverPort() const;
+    QHostAddress serverAddress() const;
     QString errorString() const;
     // Stops listening and ends every connection.
     void close();
@@ -80,6 +81,8 @@ signals:
     void connectionClosed(ServerConnection* connection);
     // A reader beyond the limit was turned away.
     void connectionRefused(const QHostAddress& peer);
+    // The server started or stopped listening (its port may have changed).
+    void listeningChanged();
 
 private:
     void acceptPending();

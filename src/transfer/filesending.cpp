@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "commands/menuregistry.h"
 #include "app/droprouter.h"
+#include "app/outcomeline.h"
 #include "transfer/filesendjob.h"
 #include "transfer/sendlink.h"
 
@@ -55,7 +56,11 @@ void FileSending::registerWith(MenuRegistry& menus, DropRouter& drops)
     menus.registerKey(
         QStringLiteral("$$LoadConfig$$"), commandSend(true, 3),
         MenuItem(QStringLiteral("Tools"), QStringLiteral("&Load Imager Config"), 30).inGroup(QStringLiteral("config")));
-    menus.registerKey(QStringLiteral("###Send Binary###"), commandSend(false, 2));
+    // Byte for byte, as a dropped file of any other kind goes; locked like "&Transfer".
+    menus.registerKey(
+        QStringLiteral("###Send Binary###"), commandSend(false, 2),
+        MenuItem(QStringLiteral("File"), QStringLiteral("Send &Binary File..."), 24, QStringLiteral("mnuSendBinary"))
+            .lockedWithMenus());
     drops.registerExtensions({QStringLiteral("txt"), QStringLiteral("log"), QStringLiteral("hex"), QStringLiteral("s")},
                              [this](const QString& path) { sendTextFile(path, 2, false, {}); });
     drops.registerOtherFiles([this](const QString& path) { sendBinaryFile(path, 2, false, {}); });
@@ -103,6 +108,9 @@ void FileSending::send(bool text, const QString& given, int filterIndex, bool by
         return refuse(Outcome::Failed);
 
     m_link = m_host.openLink();
+    m_path = path;
+    m_total = total;
+    m_sent = 0;
     m_file = std::move(file);
     m_scope.emplace(std::move(*scope));
     m_done = std::move(done);
@@ -136,6 +144,7 @@ void FileSending::send(bool text, const QString& given, int filterIndex, bool by
     if (byMacro)
         m_job->setStopCheck([this] { return !m_macro.MacroRunning; });
     connect(m_job.get(), &FileSendJob::progressed, this, [this](qint64 done) {
+        m_sent = done;
         if (m_scope)
             m_scope->progress(done);
     });
@@ -161,6 +170,9 @@ void FileSending::end(Outcome outcome)
     m_lastOutcome = outcome;
     Done done = std::move(m_done);
     m_done = {};
+    emit outcomeLine(outcome == Outcome::Sent
+                         ? OutcomeLine::sent(m_path, m_total)
+                         : OutcomeLine::sendStopped(m_path, filesend::OutcomeText(outcome), m_sent, m_total));
     emit sendFinished(outcome);
     if (done)
         done(outcome);

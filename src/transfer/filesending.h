@@ -72,6 +72,8 @@ public:
 
 signals:
     void sendFinished(filesend::Outcome outcome);
+    // How a send ended, in one line for the status bar ("Sent cmds.txt, 28 bytes").
+    void outcomeLine(const QString& text);
 
 private:
     void send(bool text, const QString& path, int filterIndex, bool byMacro, Done done);
@@ -89,5 +91,8 @@ private:
     std::optional<TransferService::Scope> m_scope;
     Done m_done;
     int m_savedHandshaking = -1;
+    QString m_path;
+    qint64 m_total = 0;
+    qint64 m_sent = 0;
     std::optional<filesend::Outcome> m_lastOutcome;
 };

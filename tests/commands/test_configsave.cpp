@@ -109,6 +109,7 @@ TEST_F(SaveFixture, AsksTheTwentyQueriesAndWritesTheConvertersResult)
     const QString target = dir.filePath("reader.S");
     ASSERT_NO_FATAL_FAILURE(run(target));
     EXPECT_EQ(*outcome, ConfigSave::Outcome::Saved) << host.reports.join('|').toStdString();
+    EXPECT_EQ(host.reports, QStringList{"Saved reader.S"}); // the one line left in the status bar
     EXPECT_EQ(host.sent, ConfigSave::StatusQueries());
     EXPECT_EQ(host.sent.size(), 20);
     EXPECT_EQ(host.sent.first(), "?ver");

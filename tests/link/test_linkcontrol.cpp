@@ -1,6 +1,7 @@
 #include "fakelink.h"
 
 #include "app/eventpump.h"
+#include "app/programsettings.h"
 #include "network/readerserver.h"
 #include "refusingport.h"
 
@@ -312,4 +313,151 @@ TEST_F(LinkFixture, PortsAboveTheRangeFailToOpenInsteadOfBeingBent)
         EXPECT_EQ(view.barcodeCaption, c.barcodeCaption);
         EXPECT_EQ(view.imageCaption, c.imageCaption);
     }
+}
+
+TEST(LinkFailureText, EachCauseSaysWhatAndWhere)
+{
+    using C = LinkFailure::Cause;
+    struct Case {
+        LinkFailure failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{C::None, "COM5", "/dev/ttyS4", "x"}, ""},
+        {{C::NoDevice, "COM0", {}, {}}, "COM0 names no device"},
+        {{C::OpenRefused, "COM5", "/dev/ttyS4", "No such file or directory"},
+         "COM5 (/dev/ttyS4) did not open: No such file or directory"},
+        {{C::OpenRefused, "COM36", "/dev/ttyUSB3", "Device or resource busy"},
+         "COM36 (/dev/ttyUSB3) did not open: Device or resource busy"},
+        {{C::BadSettings, "COM1", "/dev/ttyS0", "9600,X,8,1"},
+         "COM1 (/dev/ttyS0): invalid line settings \"9600,X,8,1\""},
+        {{C::NoReaderPort, {}, {}, {}}, "No reader port found"},
+        {{C::PortFinder, {}, {}, "Cannot load library Portscout"},
+         "The port finder did not run: Cannot load library Portscout"},
+        {{C::NoDsr, "COM65", "/dev/ttyACM0", {}}, "COM65 (/dev/ttyACM0): the reader did not raise DSR within 1.5 s"},
+        {{C::DeviceLost, "COM33", "/dev/ttyUSB0", {}}, "COM33 (/dev/ttyUSB0) went away"},
+        {{C::Refused, "127.0.0.1:9004", {}, {}}, "127.0.0.1:9004 refused the connection"},
+        {{C::TimedOut, "127.0.0.2:9004", {}, {}}, "No answer from 127.0.0.2:9004 within 1.5 s"},
+        {{C::HostNotFound, "reader.invalid:9004", {}, {}}, "reader.invalid:9004: host not found"},
+        {{C::NetworkError, "127.0.0.1:9004", {}, "Network unreachable"}, "127.0.0.1:9004: Network unreachable"},
+        {{C::BadPort, "70000", {}, {}}, "Port 70000 is outside 0-65535"},
+        {{C::SamePorts, "27120", {}, {}}, "The barcode and image servers cannot both listen on port 27120"},
+        {{C::ListenFailed, "port 27120", {}, "The bound address is already in use"},
+         "Cannot listen on port 27120: The bound address is already in use"},
+        {{C::ListenFailed, "127.0.0.2:27130", {}, "The address is not available"},
+         "Cannot listen on 127.0.0.2:27130: The address is not available"},
+        {{C::BadAddress, "eth0", {}, {}}, "\"eth0\" is no IP address to listen on"},
+        {{C::PeerClosed, "127.0.0.1:9004", {}, {}}, "127.0.0.1:9004 closed the connection"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkFailureText(c.failure), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST_F(LinkFixture, FailedOpensTellWhyInThePortPanel)
+{
+    // Serial: the device path behind the number and the system's words; the spec's tooltip stays.
+    state.settings.ComPortNumber = 5;
+    make();
+    rs->setDevicePath("/dev/ttyS4");
+    rs->setOpenFails(true, "Device or resource busy");
+    link->fncRS232_Open();
+    EXPECT_EQ(view.tooltip, "RS232C Disconnect COM5");
+    EXPECT_EQ(view.info.device, "/dev/ttyS4");
+    EXPECT_EQ(view.info.reason, "COM5 (/dev/ttyS4) did not open: Device or resource busy");
+
+    state.settings.SerialSettings = "9600,X,8,1";
+    link->fncRS232_Open();
+    EXPECT_EQ(view.info.reason, "COM5 (/dev/ttyS4): invalid line settings \"9600,X,8,1\"");
+    state.settings.SerialSettings = "9600,N,8,1";
+
+    // A good open and a deliberate close carry no reason.
+    rs->setOpenFails(false);
+    link->fncRS232_Open();
+    EXPECT_EQ(view.info.reason, "");
+    link->fncRS232_Close();
+    EXPECT_EQ(view.info.reason, "");
+
+    // The device going away while the link is up.
+    link->fncRS232_Open();
+    rs->simulateLoss();
+    EXPECT_EQ(view.info.reason, "COM5 (/dev/ttyS4) went away");
+
+    // USB: a port that never raises DSR; no reader port in automatic mode.
+    state.settings.InterfaceKind = 1;
+    usb->setDevicePath("/dev/ttyACM0");
+    usb->setDsr(false);
+    link->fncUSB_Open();
+    EXPECT_EQ(view.info.reason, "COM5 (/dev/ttyACM0): the reader did not raise DSR within 1.5 s");
+    state.settings.ComPortNumber = 0;
+    link->setPortFinder([](int, QString*) { return 0; });
+    link->fncUSB_Open();
+    EXPECT_EQ(view.info.reason, "No reader port found");
+
+    // TCP client: nobody listens on a loopback port.
+    RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    state.settings.InterfaceKind = 3;
+    link->tcpRemoteHost = "127.0.0.1";
+    link->tcpRemotePort = closed.port();
+    link->fncTCPC_Open();
+    EXPECT_EQ(view.tooltip, "TCP Disconnect");
+    EXPECT_EQ(view.info.reason, QString("127.0.0.1:%1 refused the connection").arg(closed.port()));
+
+    // Servers on one port.
+    state.settings.InterfaceKind = 5;
+    link->barcodePort = 27120;
+    link->imagePort = 27120;
+    link->fncTCPS_Open();
+    EXPECT_EQ(view.info.reason, "The barcode and image servers cannot both listen on port 27120");
+}
+
+TEST_F(LinkFixture, ReaderClosingTheConnectionIsTheReason)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    state.settings.InterfaceKind = 3;
+    state.settings.TcpRemoteAddress = "127.0.0.1";
+    state.settings.TcpRemotePort = server.serverPort();
+    make();
+    link->fncTCPC_Open();
+    ASSERT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(view.info.reason, "");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return server.hasPendingConnections(); }, 3000));
+    server.nextPendingConnection()->close();
+    ASSERT_TRUE(EventPump::waitUntil([&] { return state.LinkState == "NG"; }, 3000));
+    EXPECT_EQ(view.info.reason, QString("127.0.0.1:%1 closed the connection").arg(server.serverPort()));
+    EXPECT_EQ(view.title, QString("TCP [127.0.0.1:%1]").arg(server.serverPort()));
+}
+
+TEST_F(LinkFixture, ServersListenOnTheAddressTheSettingsGive)
+{
+    // Every address unless the settings file names one.
+    EXPECT_TRUE(ProgramSettings{}.ServerListenAddress.isEmpty());
+    ProgramSettings read;
+    ApplySettingsLine("SERVERADDR= 127.0.0.1 ", read);
+    EXPECT_EQ(read.ServerListenAddress, "127.0.0.1");
+
+    state.settings.InterfaceKind = 5;
+    state.settings.ServerListenAddress = "127.000.000.001";
+    state.settings.BarcodeServerPort = 0;
+    state.settings.ImageServerPort = 0;
+    make();
+    EXPECT_EQ(link->serverAddress, "127.000.000.001");
+    link->fncTCPS_Open();
+    ASSERT_EQ(state.LinkState, "OK");
+    EXPECT_EQ(link->wsBAR0()->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(link->wsBMP0()->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(view.info.address, QString("127.0.0.1:%1").arg(link->wsBMP0()->serverPort()));
+    // A reader on that address gets through.
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, link->wsBAR0()->serverPort());
+    EXPECT_TRUE(EventPump::waitUntil([&] { return link->wsBAR0()->connections().size() == 1; }, 3000));
+    link->fncTCPS_Close();
+
+    // Not an address: the servers stay closed and the panel says why.
+    link->serverAddress = "eth0";
+    link->fncTCPS_Open();
+    EXPECT_EQ(state.LinkState, "NG");
+    EXPECT_FALSE(link->wsBAR0()->isListening());
+    EXPECT_EQ(view.info.reason, "\"eth0\" is no IP address to listen on");
 }

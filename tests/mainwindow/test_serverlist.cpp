@@ -2,7 +2,10 @@
 
 #include "app/appstate.h"
 #include "image/serverhandlers.h"
+#include "network/readerserver.h"
 
+#include <QHostAddress>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -52,6 +55,64 @@ TEST(ServerList, OneRowPerAddressInOrderOfFirstSightWithABoundedHistory)
     const QString history = list.topLevelItem(1)->data(1, Qt::UserRole).toString();
     EXPECT_LE(history.size(), ServerList::kHistoryLimit);
     EXPECT_TRUE(history.endsWith(chunk + "9"));
+}
+
+TEST(ServerList, EveryArrivalEndsItsLineAndEachBarNamesItsServer)
+{
+    AppState state;
+    state.settings.ServerInfoFlags = 2;
+    QTreeWidget list;
+    QPlainTextEdit sub;
+    QWidget parent;
+    ServerList servers(state, list, sub, &parent);
+    QStringList shown;
+    servers.show = [&](const QString& l) { shown << l; };
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"4901234567894", "127.0.0.7\t4901234567894\r"}, // no line end: one is added
+        {"ABC\r", "127.0.0.7\tABC\r"},                   // the reader's own is kept
+        {"DEF\r\n", "127.0.0.7\tDEF\r\n"},
+        {"", "127.0.0.7\t\r"},
+    };
+    QString history;
+    for (const auto& c : cases) {
+        servers.addText("127.0.0.7", c.text);
+        EXPECT_EQ(shown.last(), QString::fromLatin1(c.shown)) << c.text;
+        history += QString::fromLatin1(c.shown);
+    }
+    EXPECT_EQ(list.topLevelItem(0)->text(2), ""); // the row shows the text as it came
+    EXPECT_EQ(list.topLevelItem(0)->data(1, Qt::UserRole).toString(), history);
+
+    // Bare text (no stamps) joins up across one reader's reads; another reader's text that
+    // follows an unfinished line starts a line of its own in the views.
+    state.settings.ServerInfoFlags = 0;
+    shown.clear();
+    servers.addText("127.0.0.7", "49012");
+    servers.addText("127.0.0.7", "34567");
+    servers.addText("127.0.0.8", "ABC");
+    servers.addText("127.0.0.8", "\r");
+    servers.addText("127.0.0.7", "DEF");
+    EXPECT_EQ(shown, (QStringList{"49012", "34567", "\rABC", "\r", "DEF"}));
+    EXPECT_TRUE(list.topLevelItem(0)->data(1, Qt::UserRole).toString().endsWith("4901234567DEF"));
+
+    // The two bars side by side, each with its server and port (loopback only).
+    ReaderServer barcode, image;
+    servers.attach(&barcode, &image);
+    auto* barBar = parent.findChild<QWidget*>("prgRxBar");
+    auto* bmpBar = parent.findChild<QWidget*>("prgRxBmp");
+    ASSERT_TRUE(barBar && bmpBar);
+    EXPECT_EQ(barBar->toolTip(), "Barcode server (closed), 0 of 64 readers connected");
+    ASSERT_TRUE(barcode.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(image.listen(QHostAddress::LocalHost, 0));
+    EXPECT_EQ(barBar->toolTip(), QString("Barcode server :%1, 0 of 64 readers connected").arg(barcode.serverPort()));
+    EXPECT_EQ(bmpBar->toolTip(), QString("Image server :%1, 0 of 64 readers connected").arg(image.serverPort()));
+    EXPECT_EQ(parent.findChild<QLabel*>("lblRxBmp")->toolTip(), bmpBar->toolTip());
+    EXPECT_EQ(bmpBar->accessibleName(), QString("Image server :%1").arg(image.serverPort()));
+    image.close();
+    EXPECT_EQ(bmpBar->toolTip(), "Image server (closed), 0 of 64 readers connected");
 }
 
 // However large the pieces a reader's text arrives in, the row's history stays within its

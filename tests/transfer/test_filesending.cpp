@@ -16,8 +16,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -250,6 +252,10 @@ TEST_F(SendFixture, CancelEndsTheSendAndUnlocksTheWindow)
     ASSERT_TRUE(waitDone(1000));
     EXPECT_EQ(*outcome, Outcome::Cancelled);
     EXPECT_TRUE(unlocked());
+    const QString line = w->statusBar()->currentMessage();
+    EXPECT_TRUE(line.startsWith("Sending long.s cancelled after ") &&
+                line.endsWith(" of " + QLocale(QLocale::English).toString(big.size()) + " bytes"))
+        << line.toStdString();
     EventPump::waitUntil([] { return false; }, 200);
     EXPECT_LT(peer.got.size(), big.size() + 2000 * 1);
     // No CAN and no MODE=0 for a file send.
@@ -393,4 +399,35 @@ TEST_F(SendFixture, DropsCommandKeysAndDialogsReachTheRightSender)
     ASSERT_TRUE(waitDone(1000));
     EXPECT_EQ(*outcome, Outcome::Failed);
     EXPECT_TRUE(unlocked());
+}
+
+TEST_F(SendFixture, FileMenuSendsABinaryFileByteForByte)
+{
+    TcpPeer peer;
+    ASSERT_NO_FATAL_FAILURE(openTcp(peer));
+    w->transmitRow().ApplyTerminatorPreset(3); // framing must not touch a binary file
+    const QByteArray content("\x00\r\nBM\xff", 6);
+    const QString path = file("firmware.bin", content);
+    QString askedTitle;
+    w->fileSendHost().askFile = [&](const QString& title, const QStringList&, int) {
+        askedTitle = title;
+        return path;
+    };
+
+    // The item sits with "&Transfer" above Quit.
+    QMenu* fileMenu = w->findChild<QMenu*>("mnuFile");
+    QAction* item = w->findChild<QAction*>("mnuSendBinary");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), "Send &Binary File...");
+    const QList<QAction*> items = fileMenu->actions();
+    EXPECT_LT(items.indexOf(w->findChild<QAction*>("mnuTransfer")), items.indexOf(item));
+    EXPECT_LT(items.indexOf(item), items.indexOf(w->findChild<QAction*>("mnuQuit")));
+
+    item->trigger();
+    EXPECT_EQ(askedTitle, "Send Execute File");
+    ASSERT_TRUE(EventPump::waitUntil([&] { return !w->transfers().running() && peer.got.size() >= 6; }, 3000));
+    EXPECT_EQ(peer.got, content);
+    EXPECT_TRUE(unlocked());
+    // The panel has gone; the status line says how the send ended.
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Sent firmware.bin, 6 bytes");
 }
