@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text += decoder.decode(piece, page);
         FUZZ_CHECK(decoder.held().size() <= 1, "at most a lead byte waits for its partner");
         acks += BarcodeServerHandler::CountTerminators(pieceTail, piece, terminator);
-        FUZZ_CHECK(pieceTail.size() < std::max<qsizetype>(1, terminator.size()), "the tail is shorter than a terminator");
+        FUZZ_CHECK(pieceTail.size() < std::max<qsizetype>(1, terminator.size()),
+                   "the tail is shorter than a terminator");
     });
     text += decoder.finish();
     FUZZ_CHECK(acks == wholeAcks, "one ACK per terminator however the reads were cut");

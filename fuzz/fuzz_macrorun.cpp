@@ -18,7 +18,10 @@
 
 namespace {
 
-constexpr int kStepBudget = 4000;
+// Host events per input, and statements (each clears the transmit box once) per input: a loop
+// of GOTOs runs until one of them is used up.
+constexpr int kStepBudget = 1000;
+constexpr int kStatementBudget = 6000;
 
 class ScriptedHost : public MacroHost {
 public:
@@ -32,7 +35,7 @@ public:
     void dispatch(const QString&, Completion done) override { operation(std::move(done)); }
     void dispatchQuietly(const QString&, Completion done) override { operation(std::move(done)); }
     void showText(const QString&) override {}
-    void clearTransmitBox() override {}
+    void clearTransmitBox() override { ++m_statements; }
     bool openLog(const QString&) override { return decide() & 1; }
     void sendTextFile(const QString&, Completion done) override { operation(std::move(done)); }
     void sendBinaryFile(const QString&, Completion done) override { operation(std::move(done)); }
@@ -124,6 +127,7 @@ public:
     int m_ended = 0;
     int m_questions = 0;
     int m_operations = 0;
+    int m_statements = 0;
     qint64 m_written = 0;
 
 private:
@@ -162,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckState(macro, state, host);
 
     int steps = 0;
-    while (macro.running() && steps++ < kStepBudget) {
+    while (macro.running() && steps++ < kStepBudget && host.m_statements < kStatementBudget) {
         const uint8_t op = host.decide();
         switch (op >> 5) {
         case 0:

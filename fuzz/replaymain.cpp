@@ -40,8 +40,7 @@ int main(int argc, char** argv)
         if (std::filesystem::is_directory(p)) {
             std::vector<std::filesystem::path> files;
             for (const auto& e : std::filesystem::recursive_directory_iterator(p)) {
-                if (e.is_regular_file() && e.path().filename().string().front() != '.' &&
-                    e.path().extension() != ".md")
+                if (e.is_regular_file() && e.path().filename().string().front() != '.' && e.path().extension() != ".md")
                     files.push_back(e.path());
             }
             std::sort(files.begin(), files.end());
