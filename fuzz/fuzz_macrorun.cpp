@@ -145,10 +145,12 @@ void CheckState(const MacroInterpreter& macro, const MacroState& state, const Sc
     FUZZ_CHECK(macro.variableCount() <= MacroInterpreter::kVariableSlots, "the variable table has 40 slots");
     FUZZ_CHECK(macro.labels().size() <= size_t(MacroLanguage::kLabelSlots), "at most 64 labels");
     FUZZ_CHECK(host.m_ended <= host.m_started, "a run ends once");
+    // A run has begun and not ended (it may already be cancelled and only wait to notice):
+    // something must come back to it, or it stays on for good.
+    if (host.m_ended < host.m_started)
+        FUZZ_CHECK(host.armed() || host.anyPending(), "a run that has not ended has something to wake it");
     if (macro.running())
-        FUZZ_CHECK(host.armed() || host.anyPending(), "a waiting run has something to wake it");
-    else
-        FUZZ_CHECK(host.m_ended == host.m_started, "a run that is over has ended");
+        FUZZ_CHECK(host.m_ended < host.m_started, "a running macro has not ended");
 }
 
 } // namespace
@@ -166,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckState(macro, state, host);
 
     int steps = 0;
-    while (macro.running() && steps++ < kStepBudget && host.m_statements < kStatementBudget) {
+    while (host.m_ended < host.m_started && steps++ < kStepBudget && host.m_statements < kStatementBudget) {
         const uint8_t op = host.decide();
         switch (op >> 5) {
         case 0:
