@@ -87,6 +87,10 @@ def main():
     put("macrorun", "questions", "BOGUS\r\nSEND\r\nCASE\r\nGOTO\r\nIF\r\nX = \"\r\nGOTO A\r\nA:\r\nGOTO A\r\n"
         "\x00\x02\x03\x00\x60\x60\x60\x7f\xff\x01")
     put("macrorun", "case", "TIMEOUT 2\r\nCASE \"READY\"\r\nSEND \"x\" \"y\"\r\nEND\r\n\x00\x00\x84READY\x00\x00\x00")
+    # questions and operations answered at once inside a loop; a Cancel while a CASE waits
+    put("macrorun", "loop-answered-at-once", "X:\r\nBOGUS\r\nWAIT 0.01\r\nKEYWAIT K\r\nGETBMP\r\nGOTO X\r\n\x00")
+    put("macrorun", "cancel-while-waiting",
+        "SEND \"a\"\r\nCASE \"OK\"\r\nGOTO X\r\nX:\r\nIF K == 1 then X\r\n\x00\x02\x02\x02\x01\x01\x01\xc0\x00\x00")
     # RS-232C block receiver
     file = small
     put("blockreceiver", "picture", events([b"IMG\r", xmodem(file), b"\x04"]))
