@@ -302,4 +302,5 @@ void WindowMacroHost::runEnded()
         m_parts.setBusyIndicator(-11);
         m_parts.transmit.focusBox();
     }
+    emit runFinished();
 }

@@ -114,6 +114,10 @@ public:
     void progress(int value, int maximum) override;
     void runEnded() override;
 
+signals:
+    // A run has ended, whatever the way (END, the last line, Stop Macro, a "No").
+    void runFinished();
+
 private:
     void notAvailable(const QString& what, Completion& done);
     QString programFolder() const;
