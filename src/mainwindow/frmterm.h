@@ -268,4 +268,5 @@ private:
     QAction* mnuTileHorizontally = nullptr;
     QAction* mnuTileVertically = nullptr;
     QAction* mnuLog = nullptr;
+    QAction* mnuTimeStamps = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "app/programoptions.h"
+#include "app/programsettings.h"
 
 #include <gtest/gtest.h>
 
@@ -45,3 +46,28 @@ TEST(ProgramOptions, MacroResultsBecomeExitStatusesBelowTheReservedOnes)
         EXPECT_EQ(MacroExit::FromResult(result), status) << result;
 }
 
+TEST(ProgramOptions, TimeStampsAndUsbReconnectComeFromTheSettingsFile)
+{
+    struct Case {
+        QByteArray line;
+        bool stamps;
+        bool reconnect;
+    };
+    const Case cases[] = {
+        {"", false, true}, // the defaults
+        {"TimeStamps=1", true, true},
+        {"TimeStamps=0", false, true},
+        {"TimeStamps=yes", false, true}, // not a number: the default stays
+        {"timestamps=1", false, true},   // keys are exact
+        {"USBReconnect=0", false, false},
+        {"USBReconnect=2 ; on", false, true},
+    };
+    for (const Case& c : cases) {
+        ProgramSettings s;
+        s.JapaneseSystem = 0;
+        if (!c.line.isEmpty())
+            ApplySettingsLine(c.line, s);
+        EXPECT_EQ(s.TimeStamps, c.stamps) << c.line.constData();
+        EXPECT_EQ(s.UsbReconnect, c.reconnect) << c.line.constData();
+    }
+}
