@@ -64,8 +64,8 @@ TEST_F(TimeStampsInWindow, OffByDefaultThenEveryReceivedLineIsStampedInTheViewsA
     ASSERT_TRUE(askVersion(2));
     EXPECT_TRUE(kStampedReply.match(w->views().txtRxData->toPlainText()).hasMatch())
         << w->views().txtRxData->toPlainText().toStdString();
-    EXPECT_TRUE(EventPump::waitUntil(
-        [&] { return kStampedReply.match(w->views().rtfRxData->toPlainText()).hasMatch(); }, 5000))
+    EXPECT_TRUE(
+        EventPump::waitUntil([&] { return kStampedReply.match(w->views().rtfRxData->toPlainText()).hasMatch(); }, 5000))
         << w->views().rtfRxData->toPlainText().toStdString();
     w->log().close();
     QFile log(logPath);
