@@ -183,6 +183,12 @@ void ApplySettingsLine(const QByteArray& rawLine, ProgramSettings& s)
     else if (key == QLatin1String("Japanese")) {
         if (SettingsWholeNumber(value, n))
             s.JapaneseSystem = n ? 1 : 0;
+    } else if (key == QLatin1String("TimeStamps")) {
+        if (SettingsWholeNumber(value, n))
+            s.TimeStamps = n != 0;
+    } else if (key == QLatin1String("USBReconnect")) {
+        if (SettingsWholeNumber(value, n))
+            s.UsbReconnect = n != 0;
     }
 }
 

@@ -37,6 +37,11 @@ struct ProgramSettings {
     // 0 or 1 forces it (and with it the code page).
     int32_t JapaneseSystem = -1;
 
+    // View menu "Time &Stamps": received lines start with the time of their first byte.
+    bool TimeStamps = false;
+    // A USB reader that vanishes is waited for and its link reopened when it comes back.
+    bool UsbReconnect = true;
+
     QString SettingsFilePath;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 PortscoutClient::PortscoutClient() : PortscoutClient(QCoreApplication::applicationDirPath()) {}
 
@@ -11,7 +12,15 @@ QString PortscoutClient::libraryName() const
 {
     // An absolute name: the library beside the program is found whatever the
     // current folder, and a stray libPortscout.so on the search path is not.
-    return QDir(m_programFolder).absoluteFilePath(QStringLiteral("Portscout"));
+    const QDir program(m_programFolder);
+#ifdef VELTRIM_LIB_FROM_BIN
+    // Installed, the programs are in <prefix>/bin and the library in <prefix>/lib.
+    const QString installed = QDir::cleanPath(program.absoluteFilePath(QStringLiteral(VELTRIM_LIB_FROM_BIN)));
+    if (!QFileInfo::exists(program.absoluteFilePath(QStringLiteral("libPortscout.so"))) &&
+        QFileInfo::exists(QDir(installed).absoluteFilePath(QStringLiteral("libPortscout.so"))))
+        return QDir(installed).absoluteFilePath(QStringLiteral("Portscout"));
+#endif
+    return program.absoluteFilePath(QStringLiteral("Portscout"));
 }
 
 bool PortscoutClient::bind()

@@ -36,7 +36,8 @@ void ReceivePath::endStreams()
         s.terminators.reset();
         const QString rest = s.text.finish();
         if (!rest.isEmpty())
-            deliverText(rest);
+            deliverText(rest, &s.stamps);
+        s.stamps.reset();
     }
 }
 
@@ -63,12 +64,18 @@ void ReceivePath::stampResponse()
     emit responseTime(m_state.LastReceiveTime - m_state.LastSendTime);
 }
 
-void ReceivePath::deliverText(const QString& text)
+void ReceivePath::deliverText(const QString& text, LineStamper* stamps, bool heldBack)
 {
     if (m_state.MacroReplyCapture)
         m_state.appendMacroReply(text);
     if (m_state.ReplyCapture == 1) {
         m_state.CapturedReplies += text;
+        return;
+    }
+    if (m_lineStamps && stamps) {
+        const QString stamped = stamps->stamp(text, QTime::currentTime(), heldBack);
+        if (!stamped.isEmpty())
+            emit textReceived(stamped);
         return;
     }
     emit textReceived(text);
@@ -80,8 +87,12 @@ void ReceivePath::handleText(int endpoint, const QByteArray& chunk,
     Stream& stream = m_streams[endpoint];
     const CodePage page = codePage();
     const QString text = stream.text.decode(chunk, page);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // A lead byte alone: no text yet, but its line (when it begins one) began now.
+        if (m_lineStamps && m_state.ReplyCapture != 1)
+            stream.stamps.stamp(text, QTime::currentTime(), true);
         return;
+    }
     if (m_state.settings.AckEnabled) {
         const int acks = stream.terminators.feed(text, page.toText(m_state.TerminatorText));
         for (int i = 0; i < acks; ++i)
@@ -89,7 +100,7 @@ void ReceivePath::handleText(int endpoint, const QByteArray& chunk,
     } else {
         stream.terminators.reset(); // switched off: a half terminator from before is void
     }
-    deliverText(text);
+    deliverText(text, &stream.stamps, !stream.text.held().isEmpty());
 }
 
 void ReceivePath::onSerialReceived(SerialPort* port)
@@ -151,7 +162,7 @@ void ReceivePath::onUdpReceived()
             m_state.CapturedReplies += text;
             emit readerListReply(m_state.ReplyCapture, sender.toString(), text);
         }
-        deliverText(text);
+        deliverText(text, &m_datagramStamps);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/codepage.h"
+#include "link/linestamps.h"
 #include "link/rxtext.h"
 #include "link/serialport.h"
 #include "link/streamclaims.h"
@@ -30,6 +31,9 @@ public:
     void setHexCapture(bool on) { m_hexCapture = on; }
     // "RxErr Stop": a line error closes the link.
     void setStopOnLineError(bool on) { m_stopOnLineError = on; }
+    // Time stamps on the lines shown (and logged); captures get the text as it came.
+    void setLineStamps(bool on) { m_lineStamps = on; }
+    bool lineStamps() const { return m_lineStamps; }
 
     void onSerialReceived(SerialPort* port);
     void onTcpReceived();
@@ -39,8 +43,9 @@ public:
     // Bytes waiting at the link's end that the receive handler has not taken yet.
     qint64 pendingCount() const;
 
-    // Shared tail of every chunk: macro capture, reply capture or display.
-    void deliverText(const QString& text);
+    // Shared tail of every chunk: macro capture, reply capture or display. `stamps` is the
+    // stream's line stamper, `heldBack` whether its decoder keeps bytes of the next character.
+    void deliverText(const QString& text, LineStamper* stamps = nullptr, bool heldBack = false);
 
 signals:
     // Text for the views (and the log): both the control-code and the plain view show it.
@@ -75,10 +80,13 @@ private:
     bool m_hexCapture = false;
     bool m_stopOnLineError = false;
     qint64 m_lastReceiveSecond = -1;
+    bool m_lineStamps = false;
+    LineStamper m_datagramStamps;
     // Per endpoint (RS-232C, USB, TCP client): the unfinished character and terminator.
     struct Stream {
         StreamDecoder text;
         RxText::TerminatorCounter terminators;
+        LineStamper stamps;
     };
     std::array<Stream, 3> m_streams;
 };

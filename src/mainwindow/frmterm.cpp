@@ -18,6 +18,7 @@
 #include "link/qtserialport.h"
 #include "link/receivepath.h"
 #include "link/transmitpath.h"
+#include "link/usbreconnect.h"
 #include "mainwindow/controlcharpanel.h"
 #include "mainwindow/findbar.h"
 #include "mainwindow/frmproperties.h"
@@ -210,6 +211,15 @@ void frmTerm::buildFileAndViewMenus()
     connect(find, &QAction::triggered, this, [this] {
         picFind->openOn(m_views->controlCodeShown() ? static_cast<QWidget*>(m_views->rtfRxData)
                                                     : static_cast<QWidget*>(m_views->txtRxData));
+    });
+    // Off unless the settings file turns it on; stamps lines received from now on.
+    mnuTimeStamps = mnuView->addAction(QStringLiteral("Time &Stamps"));
+    mnuTimeStamps->setObjectName(QStringLiteral("mnuTimeStamps"));
+    mnuTimeStamps->setCheckable(true);
+    mnuTimeStamps->setChecked(m_state.settings.TimeStamps);
+    connect(mnuTimeStamps, &QAction::toggled, this, [this](bool on) {
+        m_state.settings.TimeStamps = on;
+        m_rx->setLineStamps(on);
     });
 
     // The link kinds and speeds (WindowLinkView) and the framing presets (TransmitRow).
@@ -650,6 +660,10 @@ void frmTerm::wireServers()
 void frmTerm::wireLink()
 {
     m_rx = new ReceivePath(m_state, *m_link, this);
+    m_rx->setLineStamps(m_state.settings.TimeStamps);
+    auto* reconnect = new UsbReconnect(m_state, *m_link, this);
+    reconnect->setObjectName(QStringLiteral("usbReconnect"));
+    connect(reconnect, &UsbReconnect::message, this, [this](const QString& text) { statusBar()->showMessage(text); });
     connect(m_rx, &ReceivePath::textReceived, this, [this](const QString& t) {
         m_views->ShowRtfData(t);
         m_views->ShowTxtData(t);

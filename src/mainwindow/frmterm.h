@@ -275,4 +275,5 @@ private:
     QAction* mnuTileHorizontally = nullptr;
     QAction* mnuTileVertically = nullptr;
     QAction* mnuLog = nullptr;
+    QAction* mnuTimeStamps = nullptr;
 };

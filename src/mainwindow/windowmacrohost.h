@@ -117,7 +117,7 @@ public:
     void runEnded() override;
 
 signals:
-    // A run has ended, however it ended (the firmware frame enables its buttons again).
+    // A run has ended, however it ended (END, the last line, Stop Macro, a "No").
     void runFinished();
     // How a run ended, in one line for the status bar ("Macro test.prm ended").
     void outcomeLine(const QString& text);

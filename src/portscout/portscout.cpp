@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
+#include "portscout.h"
 #include "portscoutcore.h"
 
 namespace {

@@ -70,11 +70,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("readersim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELTRIM_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Plays a barcode reader on loopback: TCP, UDP and a pseudo-terminal."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption tcpOpt(
         QStringLiteral("tcp"),
         QStringLiteral("TCP endpoint 127.0.0.1:PORT (0 = any free port, off = none). Default 127.0.0.1:27110."),
