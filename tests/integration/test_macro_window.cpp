@@ -170,6 +170,8 @@ TEST_F(MacroInWindow, NsendIsFramedWithoutEchoAndItsReplyIsNotShown)
     ASSERT_TRUE(run("NSEND \"?ver\"\r\nCASE \"SysVer\"\r\nMESSAGE RESULT+CRLF\r\n"));
     EXPECT_EQ(received(), QByteArray("\r?ver\r"));
     EXPECT_EQ(state.ReplyCapture, 0);
+    // What a stream gathers for its next draw counts as shown.
+    w->views().flush();
     const QString shown = w->views().txtRxData->toPlainText();
     // No echo of the command; the reply comes after the dispatch and shows as usual.
     EXPECT_FALSE(shown.contains("?ver"));
