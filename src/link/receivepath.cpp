@@ -63,6 +63,7 @@ void ReceivePath::deliverText(const QString& text)
         m_state.appendMacroReply(text);
     if (m_state.ReplyCapture == 1) {
         m_state.CapturedReplies += text;
+        emit replyCaptured();
         return;
     }
     emit textReceived(text);

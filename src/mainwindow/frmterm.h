@@ -42,6 +42,9 @@ class MacroBar;
 class PortInfoPanel;
 class ProgressPanel;
 class ProvisioningPanel;
+class WindowProvisioningHost;
+class SetupPanel;
+class SetupTestFeature;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -99,6 +102,7 @@ public:
     frmHEX& hexToolWindow() { return m_tools->hex(); }
     LogFile& log() { return *logFile; }
     WindowMacroHost& macro() { return *m_macro; }
+    SetupTestFeature& setupTest() { return *m_setupTest; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
     void Activate() override;
@@ -185,6 +189,7 @@ private:
     void registerKeys();
     void wireCapture();
     void wireServers();
+    void wireSetupTest();
     void applyStartState();
     void toolsIconPressed(Qt::MouseButton button);
     void tileVertically(bool vertical);
@@ -214,6 +219,7 @@ private:
     std::unique_ptr<FileSending> m_fileSending;
     std::unique_ptr<WindowConfigSaveHost> m_configSaveHost;
     std::unique_ptr<ConfigSave> m_configSave;
+    std::unique_ptr<WindowProvisioningHost> m_provisioningHost;
     QString m_appTitle;
     QString m_logSuffix;
     bool m_toolsOn = false;
@@ -224,6 +230,8 @@ private:
     TransmitRow* m_transmit = nullptr;
     ControlCharPanel* picChar = nullptr;
     ProvisioningPanel* picProduct = nullptr;
+    SetupPanel* picSetup = nullptr;
+    SetupTestFeature* m_setupTest = nullptr;
     LinkIcon* picComm = nullptr;
     ToolWindows* m_tools = nullptr;
     ImageMarking* m_marking = nullptr;

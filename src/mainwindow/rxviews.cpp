@@ -261,3 +261,23 @@ void RxViews::clear()
     m_control.skip = 0;
     m_control.reset(0);
 }
+
+QString RxViews::WithoutEscapes(QString text)
+{
+    for (qsizetype esc = text.indexOf(QChar(0x1b)); esc >= 0; esc = text.indexOf(QChar(0x1b), esc)) {
+        const qsizetype m = text.indexOf(u'm', esc);
+        text.remove(esc, m < 0 ? 1 : m - esc + 1);
+    }
+    return text;
+}
+
+void RxViews::TrimEscapes()
+{
+    flush();
+    txtRxData->setPlainText(WithoutEscapes(txtRxData->toPlainText()));
+    txtRxData->moveCursor(QTextCursor::End);
+    m_plain.reset(HeldCharacters(txtRxData->document()));
+    rtfRxData->setPlainText(WithoutEscapes(rtfRxData->toPlainText()));
+    rtfRxData->moveCursor(QTextCursor::End);
+    m_control.reset(HeldCharacters(rtfRxData->document()));
+}

@@ -45,6 +45,10 @@ public:
     void SubShowControlCode();
     bool controlCodeShown() const;
     void clear();
+    // Removes the terminal colour sequences (ESC up to the next "m") from both views; the
+    // control-code view keeps its text only, without the colours of its tags.
+    void TrimEscapes();
+    static QString WithoutEscapes(QString text);
     // Draws whatever text is still gathered, into both views.
     void flush();
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "camera.h"
+#include "setuptest.h"
 
 #include <memory>
 
@@ -140,6 +141,8 @@ public:
     enum class StatusMode { Answer, Silent, Stream };
     void setStatusMode(StatusMode mode);
     StatusListing& status() { return m_status; }
+    // The setup test and its "?TESTIP" result (setuptest.h).
+    SetupTestSim& setupTest() { return m_setupTest; }
 
     // --- what happened ---
     QList<Command> commands() const { return m_commands; }
@@ -230,6 +233,7 @@ private:
     std::unique_ptr<simcamera::BlockSender> m_blockSender;
 
     StatusListing m_status;
+    SetupTestSim m_setupTest;
     StatusMode m_statusMode = StatusMode::Answer;
     QTimer* m_statusStream = nullptr;
     Peer m_statusPeer;
