@@ -287,7 +287,12 @@ void ProvisioningPanel::stepEnded(ProvisioningSteps::Step step, ProvisioningStep
         picCommnication1->setEnabled(true);
         cmdComm[3]->setFocus();
         break;
-    case Step::UdpClient: lvwZQIM7720NET->setFocus(); break;
+    case Step::UdpClient:
+        // The first reader is chosen, so Enter picks it straight away.
+        if (lvwZQIM7720NET->topLevelItemCount() > 0 && lvwZQIM7720NET->selectedItems().isEmpty())
+            lvwZQIM7720NET->setCurrentItem(lvwZQIM7720NET->topLevelItem(0));
+        lvwZQIM7720NET->setFocus();
+        break;
     case Step::TcpClient:
         if (txtComm0->text().toInt() != 0)
             txtComm0->setFocus();

@@ -262,11 +262,11 @@ void RxViews::clear()
     m_control.reset(0);
 }
 
-QString RxViews::WithoutEscapes(QString text)
+QString RxViews::WithoutEscapes(QString text, const QString& escape)
 {
-    for (qsizetype esc = text.indexOf(QChar(0x1b)); esc >= 0; esc = text.indexOf(QChar(0x1b), esc)) {
-        const qsizetype m = text.indexOf(u'm', esc);
-        text.remove(esc, m < 0 ? 1 : m - esc + 1);
+    for (qsizetype esc = text.indexOf(escape); esc >= 0; esc = text.indexOf(escape, esc)) {
+        const qsizetype m = text.indexOf(u'm', esc + escape.size());
+        text.remove(esc, m < 0 ? escape.size() : m - esc + 1);
     }
     return text;
 }
@@ -277,7 +277,7 @@ void RxViews::TrimEscapes()
     txtRxData->setPlainText(WithoutEscapes(txtRxData->toPlainText()));
     txtRxData->moveCursor(QTextCursor::End);
     m_plain.reset(HeldCharacters(txtRxData->document()));
-    rtfRxData->setPlainText(WithoutEscapes(rtfRxData->toPlainText()));
+    rtfRxData->setPlainText(WithoutEscapes(rtfRxData->toPlainText(), QStringLiteral("[1B]")));
     rtfRxData->moveCursor(QTextCursor::End);
     m_control.reset(HeldCharacters(rtfRxData->document()));
 }

@@ -113,8 +113,7 @@ TEST_F(ProvisioningWindow, StepsInOrderFromTheKeyboard)
     EXPECT_EQ(state.ReplyCapture, 0);
 
     ASSERT_EQ(focused(), "lvwZQIM7720NET");
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Return); // the first reader is chosen already
     EXPECT_EQ(box(4)->text(), "127.0.0.1");
     EXPECT_EQ(box(5)->text().toInt(), sim.tcpPort());
     ASSERT_TRUE(pressFocusedStep("cmdComm4"));
@@ -128,8 +127,9 @@ TEST_F(ProvisioningWindow, StepsInOrderFromTheKeyboard)
         EXPECT_TRUE(button(i)->isEnabled() || i == 1) << i;
 
     // The docs' picture of the panel, when asked for (VELTRIM_DOC_PICTURES=folder).
-    if (const QString folder = qEnvironmentVariable("VELTRIM_DOC_PICTURES"); !folder.isEmpty())
+    if (const QString folder = qEnvironmentVariable("VELTRIM_DOC_PICTURES"); !folder.isEmpty()) {
         EXPECT_TRUE(panel().grab().save(folder + "/provisioning-panel.png"));
+    }
 }
 
 TEST_F(ProvisioningWindow, AnInvalidMacKeepsTheFocusWithTheFaultSelected)

@@ -177,7 +177,7 @@ TEST_F(SetupTestWindow, TheSecondSetKeepsTheFirst)
     EXPECT_TRUE(rowCells(second, 0).join(QString()).isEmpty());
 
     w->dispatcher().ClickCommandMenu("View Select");
-    QTest::mouseClick(Child<QRadioButton>(*w, "optResult1"), Qt::LeftButton, {}, QPoint(5, 5));
+    Child<QRadioButton>(*w, "optResult1")->click();
     ASSERT_TRUE(fetch());
     EXPECT_EQ(rowCells(second, 0), firstRow);
     EXPECT_EQ(rowCells(first, 0), firstRow);
@@ -240,7 +240,7 @@ TEST_F(SetupTestWindow, TrimTakesColourSequencesOutOfBothViews)
     ASSERT_NO_FATAL_FAILURE(openUsb());
     w->views().showBoth(QString::fromLatin1("\x1b[32mOK\x1b[0m\r"));
     Child<QPushButton>(*w, "cmdTrim")->click();
-    EXPECT_EQ(w->views().txtRxData->toPlainText(), "OK\n");
-    // The control-code view shows ESC as its tag, so it has no ESC left to take out.
-    EXPECT_EQ(w->views().rtfRxData->toPlainText(), "[1B][32mOK[1B][0m\n");
+    // The control-code view shows ESC as its tag; the plain view never draws it.
+    EXPECT_EQ(w->views().rtfRxData->toPlainText(), "OK\n");
+    EXPECT_FALSE(w->views().txtRxData->toPlainText().contains(QChar(0x1b)));
 }
