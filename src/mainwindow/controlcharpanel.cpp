@@ -92,6 +92,7 @@ ControlCharPanel::ControlCharPanel(QWidget* parent) : QWidget(parent)
     auto* cmdTrim = new QPushButton(QStringLiteral("Trim"), this);
     cmdTrim->setObjectName(QStringLiteral("cmdTrim"));
     cmdTrim->setAutoDefault(false);
+    cmdTrim->setMaximumWidth(44);
     cmdTrim->setToolTip(QStringLiteral("Remove escape sequences"));
     connect(cmdTrim, &QPushButton::clicked, this, &ControlCharPanel::trimRequested);
     row->addWidget(cmdTrim);

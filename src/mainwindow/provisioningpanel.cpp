@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLineEdit* Box(QWidget* parent, const char* name, const char* allowed, int width)
@@ -57,7 +59,8 @@ ProvisioningPanel::ProvisioningPanel(QWidget* parent) : QWidget(parent)
     // The steps need a host first; "MAC Address" also a valid address.
     for (QPushButton* b : cmdComm)
         b->setEnabled(false);
-    resize(560, 240);
+    // Wide enough for the whole MAC row, the command prefix included.
+    resize(std::max(560, sizeHint().width()), 240);
 }
 
 ProvisioningPanel::~ProvisioningPanel()
@@ -100,6 +103,9 @@ void ProvisioningPanel::buildMacRow()
     chkComm0->setObjectName(QStringLiteral("chkComm0"));
     chkComm0->setChecked(true);
     cmdComm[2] = new QPushButton(picCommnication0);
+    lblComm0->setMinimumWidth(lblComm0->sizeHint().width());
+    txtComm1->setMinimumWidth(txtComm1->fontMetrics().horizontalAdvance(QStringLiteral("FF-FF-FF")) + 16);
+    chkComm0->setMinimumWidth(chkComm0->sizeHint().width());
     row->addWidget(txtComm0);
     row->addWidget(cmdComm[0]);
     row->addWidget(lblComm0);
