@@ -180,6 +180,8 @@ void ApplySettingsLine(const QByteArray& rawLine, ProgramSettings& s)
         s.DevelopPassword = value;
     else if (key == QLatin1String("QuoddlexPassword"))
         s.QuoddlexPassword = value;
+    else if (key == QLatin1String("MacSuffix"))
+        s.MacCommandSuffix = value;
     else if (key == QLatin1String("Japanese")) {
         if (SettingsWholeNumber(value, n))
             s.JapaneseSystem = n ? 1 : 0;

@@ -32,6 +32,8 @@ struct ProgramSettings {
     // every log and display, and overridable from the settings file.
     QString DevelopPassword = QStringLiteral("5937106658");
     QString QuoddlexPassword = QStringLiteral("quoddlex");
+    // Appended to the MAC-address command of the provisioning panel.
+    QString MacCommandSuffix = QStringLiteral(",quoddlex");
 
     // Linux stand-in for "the system language is Japanese": -1 follows the locale,
     // 0 or 1 forces it (and with it the code page).

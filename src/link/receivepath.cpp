@@ -70,6 +70,7 @@ void ReceivePath::deliverText(const QString& text, LineStamper* stamps, bool hel
         m_state.appendMacroReply(text);
     if (m_state.ReplyCapture == 1) {
         m_state.CapturedReplies += text;
+        emit replyCaptured();
         return;
     }
     if (m_lineStamps && stamps) {

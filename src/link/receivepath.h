@@ -58,6 +58,8 @@ signals:
     void lastReceive(const QString& text);
     // CTS or DSR of a serial port changed.
     void lineChanged(SerialPort* port, SerialPort::Event e);
+    // Text went into CapturedReplies (ReplyCapture 1) instead of the views.
+    void replyCaptured();
     // A UDP reply while a discovery query collects them (mode = ReplyCapture 2 or 3).
     void readerListReply(int mode, const QString& ip, const QString& text);
     // A line-error notice for the transmit box (empty: clear it again).

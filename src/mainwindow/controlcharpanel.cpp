@@ -89,6 +89,13 @@ ControlCharPanel::ControlCharPanel(QWidget* parent) : QWidget(parent)
     connect(chkErrStop, &QCheckBox::toggled, this, &ControlCharPanel::errStopToggled);
     for (QCheckBox* c : {chkACK, chkDelay, chkPacked, chkErrStop})
         row->addWidget(c);
+    auto* cmdTrim = new QPushButton(QStringLiteral("Trim"), this);
+    cmdTrim->setObjectName(QStringLiteral("cmdTrim"));
+    cmdTrim->setAutoDefault(false);
+    cmdTrim->setMaximumWidth(44);
+    cmdTrim->setToolTip(QStringLiteral("Remove escape sequences"));
+    connect(cmdTrim, &QPushButton::clicked, this, &ControlCharPanel::trimRequested);
+    row->addWidget(cmdTrim);
     row->addStretch(1);
 }
 

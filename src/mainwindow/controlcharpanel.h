@@ -27,6 +27,8 @@ signals:
     void byteToSend(char byte);
     void ackToggled(bool on);
     void errStopToggled(bool on);
+    // "Trim": the terminal colour sequences out of the receive views.
+    void trimRequested();
 
 private:
     QComboBox* cboChar = nullptr;

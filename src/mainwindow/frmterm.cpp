@@ -35,8 +35,11 @@
 #include "mainwindow/menukeys.h"
 #include "mainwindow/portinfopanel.h"
 #include "mainwindow/progresspanel.h"
+#include "mainwindow/provisioninghost.h"
 #include "mainwindow/provisioningpanel.h"
 #include "mainwindow/rxviews.h"
+#include "mainwindow/setuppanel.h"
+#include "mainwindow/setuptest.h"
 #include "mainwindow/transmitrow.h"
 #include "mainwindow/widgetevents.h"
 #include "mainwindow/toolwindows.h"
@@ -98,6 +101,9 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     outer->addWidget(picCmd);
     buildTerminal();
     outer->addWidget(picTerm, 1);
+    picSetup = new SetupPanel(central);
+    picSetup->hide();
+    outer->addWidget(picSetup, 1);
     picHelp = new HelpStrip(this);
     outer->addWidget(picHelp);
 
@@ -140,6 +146,7 @@ frmTerm::frmTerm(AppState& state, std::unique_ptr<SerialPort> rs232c, std::uniqu
     wireServers();
     registerKeys();
     showMenuKeys();
+    wireSetupTest();
     applyStartState();
 
     m_link->fncComm_Open();
@@ -153,6 +160,9 @@ frmTerm::~frmTerm()
     // they are still there.
     delete m_macro;
     m_macro = nullptr;
+    // A result fetch still running ends its transfer while the service is there.
+    delete m_setupTest;
+    m_setupTest = nullptr;
 }
 
 LinkView& frmTerm::linkView() { return *m_linkView; }
@@ -221,6 +231,11 @@ void frmTerm::buildFileAndViewMenus()
         m_state.settings.TimeStamps = on;
         m_rx->setLineStamps(on);
     });
+    // The setup panel has no control of its own in the menus; this one and the strip's
+    // button press the same key as the toolbars' "View Select".
+    QAction* viewSelect = mnuView->addAction(QStringLiteral("&Setup Panel"));
+    viewSelect->setObjectName(QStringLiteral("mnuViewSelect"));
+    connect(viewSelect, &QAction::triggered, this, [this] { ClickCommandMenu(QStringLiteral("View Select")); });
 
     // The link kinds and speeds (WindowLinkView) and the framing presets (TransmitRow).
     mnuSetup = menuBar()->addMenu(QStringLiteral("&Setup"));
@@ -321,6 +336,14 @@ void frmTerm::buildToolbarStrip()
 
     picLine0 = new LinePanel(picCmd);
     row->insertWidget(1, picLine0);
+
+    auto* viewSelect = new QPushButton(QStringLiteral("Setup"), picCmd);
+    viewSelect->setObjectName(QStringLiteral("cmdViewSelect"));
+    viewSelect->setToolTip(QStringLiteral("Terminal / setup panel"));
+    viewSelect->setAutoDefault(false);
+    viewSelect->setFocusPolicy(Qt::NoFocus);
+    connect(viewSelect, &QPushButton::clicked, this, [this] { ClickCommandMenu(QStringLiteral("View Select")); });
+    row->insertWidget(row->count() - 1, viewSelect);
 }
 
 void frmTerm::buildTerminal()
@@ -643,6 +666,24 @@ void frmTerm::wireCapture()
     connect(m_capture, &SerialCapture::finished, &m_tools->histogram(), &frmHistgram::CaptureEnded);
 }
 
+void frmTerm::wireSetupTest()
+{
+    m_setupTest = new SetupTestFeature({m_state, *m_link, *m_tx, *m_rx, *m_transfers, *picSetup,
+                                        [this](const QString& text) { statusBar()->showMessage(text, 10000); },
+                                        [this](const QString& text) { m_views->showBoth(text); }},
+                                       this);
+    m_setupTest->registerWith(*m_menus);
+
+    m_provisioningHost = std::make_unique<WindowProvisioningHost>(
+        m_state, *m_link, [this](const QString& key) { ClickCommandMenu(key); },
+        [this](const QString& text) { m_views->showBoth(text); });
+    picProduct->attach(*m_provisioningHost, m_state.settings, m_state);
+    connect(picProduct, &ProvisioningPanel::message, this,
+            [this](const QString& text) { QMessageBox::information(this, m_appTitle, text); });
+    connect(picSetup, &SetupPanel::commandKey, this, &frmTerm::ClickCommandMenu);
+    connect(picChar, &ControlCharPanel::trimRequested, m_views, &RxViews::TrimEscapes);
+}
+
 void frmTerm::wireServers()
 {
     m_serverList->show = [this](const QString& line) { m_views->showBoth(line); };
@@ -793,10 +834,11 @@ void frmTerm::ClickCommandMenu(const QString& key)
 
 void frmTerm::showViewSelect(int counter)
 {
-    // The setup panel arrives with the imager setup test; until then the terminal stays.
-    Q_UNUSED(counter);
-    picTerm->show();
-    picTerm->raise();
+    picTerm->hide();
+    picSetup->hide();
+    QWidget* shown = counter == 1 ? static_cast<QWidget*>(picSetup) : picTerm;
+    shown->show();
+    shown->raise();
 }
 
 void frmTerm::reportNotAvailable(const QString& key)
@@ -838,7 +880,11 @@ void frmTerm::showAboutBox()
 
 bool frmTerm::alwaysOnTop() const { return mnuAlwaysOnTop->isChecked(); }
 
-void frmTerm::setStartTime(const QString& text) { lblStartTime->setText(text); }
+void frmTerm::setStartTime(const QString& text)
+{
+    lblStartTime->setText(text);
+    picSetup->setStartTime(text);
+}
 
 void frmTerm::SetBusyIndicator(int mode)
 {

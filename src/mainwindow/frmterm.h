@@ -45,6 +45,9 @@ class MacroBar;
 class PortInfoPanel;
 class ProgressPanel;
 class ProvisioningPanel;
+class WindowProvisioningHost;
+class SetupPanel;
+class SetupTestFeature;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -103,6 +106,7 @@ public:
     LogFile& log() { return *logFile; }
     WindowMacroHost& macro() { return *m_macro; }
     WindowFirmwareHost& firmwareHost() { return *m_firmwareHost; }
+    SetupTestFeature& setupTest() { return *m_setupTest; }
 
     // Re-applies what depends on the model family, the link kind and the developer flags.
     void Activate() override;
@@ -190,6 +194,7 @@ private:
     void showMenuKeys();
     void wireCapture();
     void wireServers();
+    void wireSetupTest();
     void applyStartState();
     void toolsIconPressed(Qt::MouseButton button);
     void tileVertically(bool vertical);
@@ -220,6 +225,7 @@ private:
     std::unique_ptr<WindowConfigSaveHost> m_configSaveHost;
     std::unique_ptr<ConfigSave> m_configSave;
     std::unique_ptr<WindowFirmwareHost> m_firmwareHost;
+    std::unique_ptr<WindowProvisioningHost> m_provisioningHost;
     QString m_appTitle;
     QString m_logSuffix;
     bool m_toolsOn = false;
@@ -231,6 +237,8 @@ private:
     ControlCharPanel* picChar = nullptr;
     FindBar* picFind = nullptr;
     ProvisioningPanel* picProduct = nullptr;
+    SetupPanel* picSetup = nullptr;
+    SetupTestFeature* m_setupTest = nullptr;
     LinkIcon* picComm = nullptr;
     ToolWindows* m_tools = nullptr;
     ImageMarking* m_marking = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -52,7 +53,9 @@ bool KeyRouter::routePress(QWidget* w, QKeyEvent* ke)
         }
     }
     const bool textBox = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
-    if (textBox || !m_transmit.boxEnabled())
+    // The provisioning panel's buttons are pressed from the keyboard (Space, Enter).
+    const bool panelButton = qobject_cast<QAbstractButton*>(w) && m_focusKeeper && m_focusKeeper->isAncestorOf(w);
+    if (textBox || panelButton || !m_transmit.boxEnabled())
         return false;
     if (routeViewKey(w, ke))
         return true;

@@ -313,3 +313,23 @@ void RxViews::clear()
     m_control.skip = 0;
     m_control.reset(0);
 }
+
+QString RxViews::WithoutEscapes(QString text, const QString& escape)
+{
+    for (qsizetype esc = text.indexOf(escape); esc >= 0; esc = text.indexOf(escape, esc)) {
+        const qsizetype m = text.indexOf(u'm', esc + escape.size());
+        text.remove(esc, m < 0 ? escape.size() : m - esc + 1);
+    }
+    return text;
+}
+
+void RxViews::TrimEscapes()
+{
+    flush();
+    txtRxData->setPlainText(WithoutEscapes(txtRxData->toPlainText()));
+    txtRxData->moveCursor(QTextCursor::End);
+    m_plain.reset(HeldCharacters(txtRxData->document()));
+    rtfRxData->setPlainText(WithoutEscapes(rtfRxData->toPlainText(), QStringLiteral("[1B]")));
+    rtfRxData->moveCursor(QTextCursor::End);
+    m_control.reset(HeldCharacters(rtfRxData->document()));
+}

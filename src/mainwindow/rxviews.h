@@ -45,6 +45,11 @@ public:
     void SubShowControlCode();
     bool controlCodeShown() const;
     void clear();
+    // Removes the terminal colour sequences (ESC up to the next "m") from both views. The
+    // control-code view shows ESC as its tag "[1B]", which stands for it there; that view keeps
+    // its text only, without the colours of its tags.
+    void TrimEscapes();
+    static QString WithoutEscapes(QString text, const QString& escape = QString(QChar(0x1b)));
     // Draws whatever text is still gathered, into both views.
     void flush();
 

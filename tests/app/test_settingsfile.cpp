@@ -157,3 +157,10 @@ TEST(SettingsFile, StartupCutsExeAndReadsTheChosenFile)
     EXPECT_EQ(st.settings.InterfaceKind, 3);
     EXPECT_EQ(st.settings.TcpRemoteAddress, "127.0.0.1");
 }
+
+TEST(SettingsFile, TheMacCommandSuffixIsBuiltInAndReplaceable)
+{
+    EXPECT_EQ(Load("").MacCommandSuffix, ",quoddlex");
+    EXPECT_EQ(Load("MacSuffix=,factory\r\n").MacCommandSuffix, ",factory");
+    EXPECT_EQ(Load("MacSuffix=\r\n").MacCommandSuffix, "");
+}

@@ -226,3 +226,23 @@ TEST(RxViews, ClearDropsTextStillWaitingToBeDrawn)
     h.views.flush();
     EXPECT_EQ(h.views.txtRxData->toPlainText().size(), 50000 - RxText::kViewCut + 1);
 }
+
+struct EscapeCase {
+    const char* name;
+    const char* text;
+    const char* trimmed;
+};
+
+class EscapeTrim : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeTrim, EscUpToTheNextM)
+{
+    EXPECT_EQ(RxViews::WithoutEscapes(QString::fromLatin1(GetParam().text)), QString::fromLatin1(GetParam().trimmed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EscapeTrim,
+                         ::testing::Values(EscapeCase{"Colour", "\x1b[31mred\x1b[0m", "red"},
+                                           EscapeCase{"TwoInARow", "a\x1b[1m\x1b[4mb", "ab"},
+                                           EscapeCase{"NoMLeavesTheRest", "a\x1b[2Jb", "a[2Jb"},
+                                           EscapeCase{"Plain", "no escapes", "no escapes"}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -383,6 +383,10 @@ void ReaderSimulator::handleCommand(const Peer& peer, const QByteArray& command)
     }
     if ((peer.link == Link::Pty || peer.link == Link::Tcp) && cameraCommand(peer, upper))
         return; // the camera's
+    if (QByteArray setupReply; m_setupTest.handle(upper, setupReply)) {
+        writeTo(peer, m_header + setupReply);
+        return;
+    }
     static const QList<QByteArray> kStatusQueries = {"?VER", "?DDMTBL", "?",       "??",   "???",   "?4",   "?5",
                                                      "?6",   "?$",      "?PRE",    "?LF",  "?PROC", "?IMG", "?IMG2",
                                                      "?VI",  "?PRTCL",  "?PRTCL2", "?ZQN", "?ZQN2", "?LAN"};

@@ -13,6 +13,7 @@
 #include "camera.h"
 #include "fixedframe.h"
 #include "updatemode.h"
+#include "setuptest.h"
 
 #include <memory>
 
@@ -147,6 +148,8 @@ public:
     StatusListing& status() { return m_status; }
     // The update mode (UPDATE … EXIT) and what it stored.
     UpdateMode& update() { return m_update; }
+    // The setup test and its "?TESTIP" result (setuptest.h).
+    SetupTestSim& setupTest() { return m_setupTest; }
 
     // --- what happened ---
     QList<Command> commands() const { return m_commands; }
@@ -239,6 +242,7 @@ private:
     std::unique_ptr<FixedFrame> m_fixedFrame;
     StatusListing m_status;
     UpdateMode m_update;
+    SetupTestSim m_setupTest;
     StatusMode m_statusMode = StatusMode::Answer;
     QTimer* m_statusStream = nullptr;
     Peer m_statusPeer;
