@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "discovery.h"
 #include "netreaders.h"
 #include "readersimulator.h"
 
@@ -130,10 +131,23 @@ int main(int argc, char** argv)
     const QCommandLineOption netResultOpt(QStringLiteral("net-result"),
                                           QStringLiteral("TCP client pictures: the result text sent with each."),
                                           QStringLiteral("text"));
+    const QCommandLineOption discoveryOpt(
+        QStringLiteral("discovery"),
+        QStringLiteral("A network of readers answering ?netstat and ?who sent to ADDRESS:49460 (e.g. 127.0.0.255)."),
+        QStringLiteral("address"));
+    const QCommandLineOption readerOpt(
+        QStringLiteral("reader"),
+        QStringLiteral(
+            "--discovery: a reader at 127.x.y.z:PORT (repeatable; default --readers readers at .11, .12, ...)."),
+        QStringLiteral("addr:port"));
     parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt,
                        imageServerOpt, barcodeServerOpt, readersOpt, picturesOpt, sizeOpt, compatOpt, noWaitOpt,
                        netResultOpt});
+    parser.addOptions({discoveryOpt, readerOpt});
     parser.process(app);
+    if (parser.isSet(discoveryOpt))
+        return RunDiscoveryNetwork(parser.value(discoveryOpt), parser.values(readerOpt),
+                                   qBound(1, parser.value(readersOpt).toInt(), 200), say);
 
     if (parser.isSet(imageServerOpt) || parser.isSet(barcodeServerOpt)) {
         const bool image = parser.isSet(imageServerOpt);
