@@ -52,6 +52,10 @@ public:
     IpAddressEdit* remoteIp(int i) const { return m_remoteIp[i]; }
     // Address and port of client page `i` (0 TCP, 1 UDP), as if typed.
     void setRemote(int i, const QString& host, const QString& port);
+    // One of the two alone, as the IP search writes them.
+    void setRemoteHost(int i, const QString& host);
+    void setRemotePort(int i, const QString& port);
+    QString remotePort(int i) const;
     // Auto-scan icon picture: 1 not found, 2 found, 3 scanning.
     void setAutoScanPicture(int picture);
     int autoScanPicture() const { return m_scanPicture; }

@@ -36,6 +36,10 @@ ProvisioningPanel::ProvisioningPanel(QWidget* parent) : QWidget(parent)
     tcpRow->addWidget(txtComm4, 2);
     tcpRow->addWidget(txtComm5, 1);
     tcpRow->addWidget(cmdComm4);
+    cmdMultiTerm = new QPushButton(QStringLiteral("Multi Term"), this);
+    cmdMultiTerm->setObjectName(QStringLiteral("cmdMultiTerm"));
+    connect(cmdMultiTerm, &QPushButton::clicked, this, &ProvisioningPanel::multiTermClicked);
+    tcpRow->addWidget(cmdMultiTerm);
     product->addLayout(tcpRow);
 
     lblProduct1 = new QLabel(this);

@@ -26,6 +26,8 @@ signals:
     void functionKey(int key, Qt::KeyboardModifiers modifiers);
     // Any other key in the list is named in a message box.
     void keyMessage(const QString& text);
+    // The multi-terminal button.
+    void multiTermClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -36,6 +38,7 @@ private:
     QLineEdit* txtComm4 = nullptr;
     QLineEdit* txtComm5 = nullptr;
     QPushButton* cmdComm4 = nullptr;
+    QPushButton* cmdMultiTerm = nullptr;
     QLabel* lblProduct1 = nullptr;
     ReaderList* lvwZQIM7720NET = nullptr;
 };
