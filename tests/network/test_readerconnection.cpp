@@ -1,4 +1,5 @@
 #include "app/appstate.h"
+#include "app/eventpump.h"
 #include "network/readerconnection.h"
 
 #include <QNetworkProxy>
@@ -93,12 +94,12 @@ TEST(ReaderConnection, SendsFramedLogsRepliesAndGoesDownWhenThePeerCloses)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(got, "\r?ver\r");
-    QTRY_VERIFY_WITH_TIMEOUT(row.sendComplete(), 10000);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return row.sendComplete(); }, 10000));
 
     QSignalSpy text(&row, &ReaderConnection::textReceived);
     peer->write("V1.0\r\nA\bB\0", 10);
     peer->flush();
-    QTRY_VERIFY_WITH_TIMEOUT(row.log().endsWith("B"), 10000);
+    ASSERT_TRUE(EventPump::waitUntil([&] { return row.log().endsWith("B"); }, 10000));
     EXPECT_EQ(row.log(), "V1.0\r\nB");
     EXPECT_GE(text.size(), 1);
 

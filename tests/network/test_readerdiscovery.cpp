@@ -14,7 +14,7 @@ QString Who(const QString& port, const QString& mac)
 {
     // name (16) | port (17-21) | address (22-45) | MAC prefix (46-58) | MAC tail (59-66)
     return QStringLiteral("READER     PORT=") + port + QStringLiteral(" IP=127.0.0.1").leftJustified(24) +
-           QStringLiteral("MAC=02-7B-C4-") + mac;
+           QStringLiteral("MAC=02-7B-C4-") + mac + QStringLiteral("\r\n");
 }
 
 // Readers on two loopback addresses answering the queries that reach one UDP socket.
