@@ -51,7 +51,7 @@ TEST(ReaderText, LogStaysWithinTheLimitWhateverTheChunk)
     const TrimCase cases[] = {
         {32767, 0, 32767},                // at the limit: nothing dropped
         {32768, 1, 32768 - 4096 + 1},     // one over: one block goes
-        {100, 32767, 32767},              // fills up to the limit exactly
+        {100, 32667, 32767},              // fills up to the limit exactly
         {100, 32768, 100 + 32768 - 4096}, // one over after the append
         {30000, 200000, (30000 + 200000) - 4096 * ((30000 + 200000 - 32767 + 4095) / 4096)},
     };
