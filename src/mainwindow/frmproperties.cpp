@@ -339,6 +339,16 @@ void frmProperties::setRemote(int i, const QString& host, const QString& port)
     txtRemotePort[size_t(i)]->setText(port);
 }
 
+void frmProperties::setRemoteHost(int i, const QString& host)
+{
+    m_keptHost[size_t(i)].clear();
+    loadHost(i, host);
+}
+
+void frmProperties::setRemotePort(int i, const QString& port) { txtRemotePort[size_t(i)]->setText(port); }
+
+QString frmProperties::remotePort(int i) const { return txtRemotePort[size_t(i)]->text(); }
+
 void frmProperties::loadHost(int i, const QString& host)
 {
     m_remoteIp[i]->setText(host);

@@ -59,6 +59,10 @@ public:
     bool scanning() const { return m_scan && m_scan->running(); }
     // Ends a running scan first: the port is closed whichever way the dialog ends.
     void done(int result) override;
+    // One of the two alone, as the IP search writes them.
+    void setRemoteHost(int i, const QString& host);
+    void setRemotePort(int i, const QString& port);
+    QString remotePort(int i) const;
     // Auto-scan icon picture: 1 not found, 2 found, 3 scanning.
     void setAutoScanPicture(int picture);
     int autoScanPicture() const { return m_scanPicture; }

@@ -26,6 +26,8 @@
 #include "mainwindow/helpstrip.h"
 #include "mainwindow/imagecounter.h"
 #include "mainwindow/imagefolderlabel.h"
+#include "mainwindow/frmautoip.h"
+#include "mainwindow/frmmultiterm.h"
 #include "mainwindow/keyrouter.h"
 #include "mainwindow/linepanel.h"
 #include "mainwindow/linkicon.h"
@@ -532,6 +534,7 @@ void frmTerm::wireTerminalParts()
     connect(picChar, &ControlCharPanel::ackToggled, this, [this](bool on) { m_state.settings.AckEnabled = on; });
     connect(picChar, &ControlCharPanel::errStopToggled, m_transmit, &TransmitRow::setErrStop);
     connect(picProduct, &ProvisioningPanel::functionKey, this, &frmTerm::FunctionKey);
+    connect(picProduct, &ProvisioningPanel::multiTermClicked, this, &frmTerm::ShowMultiTerm);
     connect(picProduct, &ProvisioningPanel::keyMessage, this,
             [this](const QString& text) { QMessageBox::information(this, m_appTitle, text); });
     connect(m_drops, &FileDropFilter::fileDropped, this, &frmTerm::RouteDroppedFile);
@@ -774,6 +777,11 @@ void frmTerm::fncShowProperties()
     dlg.setMainAck = [this](bool on) { picChar->setAckChecked(on); };
     // The auto scan works on a port of its own; the main link stays closed meanwhile.
     dlg.setScanPorts([] { return std::make_unique<QtSerialPort>(); });
+    dlg.showIpSearch = [this, &dlg](const QString& netId) {
+        frmAutoIP search(m_state, CodePage::forSystem(m_state.settings.JapaneseSystem), dlg);
+        search.szNetID = netId;
+        search.exec();
+    };
     dlg.exec();
     // A refused OK leaves the link as it was; never leave the icon saying "opening".
     m_linkView->setLinkPictures(m_state.IsLinkUp() ? LinkPicture::Up : LinkPicture::Down);
@@ -782,6 +790,23 @@ void frmTerm::fncShowProperties()
     if (CodePage::isJapaneseSystem(m_state.settings.JapaneseSystem) && KindOf(m_state.settings) == LinkKind::TcpClient)
         picChar->setPacked(true);
     ConnectTimeConfigSave();
+}
+
+void frmTerm::ShowMultiTerm()
+{
+    // The window runs its own event loop; the main window must stay until it returns.
+    const OperationHold hold(m_state);
+    const int kind = m_state.settings.InterfaceKind;
+    m_link->fncComm_Close();
+    m_state.LinkState = QStringLiteral("NG");
+    m_state.settings.InterfaceKind = int(LinkKind::MultiTerminal);
+    {
+        frmMultiTerm multi(m_state, CodePage::forSystem(m_state.settings.JapaneseSystem), this);
+        multi.setMacroHost(m_macro);
+        multi.exec();
+    }
+    m_state.settings.InterfaceKind = kind;
+    m_link->fncComm_Open();
 }
 
 void frmTerm::ConnectTimeConfigSave()

@@ -143,6 +143,8 @@ public:
     void RouteDroppedFile(const QString& path);
     // After a successful connect, when the settings ask for it.
     void ConnectTimeConfigSave();
+    // The product panel's multi-terminal button: the main link closes while the window is open.
+    void ShowMultiTerm();
 
     // HexToolHost
     void FunctionKey(int key, Qt::KeyboardModifiers modifiers) override;

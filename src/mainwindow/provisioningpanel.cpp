@@ -41,6 +41,10 @@ ProvisioningPanel::ProvisioningPanel(QWidget* parent) : QWidget(parent)
     product->addWidget(lblProduct0);
     buildNetworkRow();
     product->addWidget(picCommnication1);
+    cmdMultiTerm = new QPushButton(QStringLiteral("Multi Term"), this);
+    cmdMultiTerm->setObjectName(QStringLiteral("cmdMultiTerm"));
+    connect(cmdMultiTerm, &QPushButton::clicked, this, &ProvisioningPanel::multiTermClicked);
+    product->addWidget(cmdMultiTerm, 0, Qt::AlignLeft);
     lblProduct1 = new QLabel(this);
     lblProduct1->setObjectName(QStringLiteral("lblProduct1"));
     product->addWidget(lblProduct1);

@@ -49,6 +49,8 @@ signals:
     void keyMessage(const QString& text);
     // "Input Port Number", "Input TCP Address".
     void message(const QString& text);
+    // The multi-terminal button.
+    void multiTermClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -74,6 +76,7 @@ private:
     std::array<QPushButton*, 6> cmdComm{};
     QCheckBox* chkComm0 = nullptr;
     QLabel* lblProduct0 = nullptr;
+    QPushButton* cmdMultiTerm = nullptr;
     QLabel* lblProduct1 = nullptr;
     ReaderList* lvwZQIM7720NET = nullptr;
 };

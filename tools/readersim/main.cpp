@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "discovery.h"
 #include "netreaders.h"
 #include "readersimulator.h"
 
@@ -135,9 +136,19 @@ int main(int argc, char** argv)
     const QCommandLineOption updateFolderOpt(QStringLiteral("update-folder"),
                                              QStringLiteral("Update mode: FWRITE stores images in this folder."),
                                              QStringLiteral("dir"));
+    const QCommandLineOption discoveryOpt(
+        QStringLiteral("discovery"),
+        QStringLiteral("A network of readers answering ?netstat and ?who sent to ADDRESS:49460 (e.g. 127.0.0.255)."),
+        QStringLiteral("address"));
+    const QCommandLineOption readerOpt(
+        QStringLiteral("reader"),
+        QStringLiteral(
+            "--discovery: a reader at 127.x.y.z:PORT (repeatable; default --readers readers at .11, .12, ...)."),
+        QStringLiteral("addr:port"));
     parser.addOptions({tcpOpt, udpOpt, ptyOpt, linkOpt, ackOpt, noEchoOpt, macOpt, cameraOpt, pictureOpt, faultOpt,
                        imageServerOpt, barcodeServerOpt, readersOpt, picturesOpt, sizeOpt, compatOpt, noWaitOpt,
                        netResultOpt, updateFolderOpt});
+    parser.addOptions({discoveryOpt, readerOpt});
     const QCommandLineOption fixedFrameOpt(
         QStringLiteral("fixed-frame"),
         QStringLiteral("On the pty, understand commands only at this speed and stop bits (e.g. 9600,1); "
@@ -145,6 +156,9 @@ int main(int argc, char** argv)
         QStringLiteral("speed,stop"));
     parser.addOption(fixedFrameOpt);
     parser.process(app);
+    if (parser.isSet(discoveryOpt))
+        return RunDiscoveryNetwork(parser.value(discoveryOpt), parser.values(readerOpt),
+                                   qBound(1, parser.value(readersOpt).toInt(), 200), say);
 
     if (parser.isSet(imageServerOpt) || parser.isSet(barcodeServerOpt)) {
         const bool image = parser.isSet(imageServerOpt);

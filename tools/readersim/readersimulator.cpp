@@ -54,14 +54,14 @@ ReaderSimulator::~ReaderSimulator() { closeAll(); }
 
 // ---------------------------------------------------------------- TCP and UDP
 
-bool ReaderSimulator::listenTcp(quint16 port, QString* error)
+bool ReaderSimulator::listenTcp(quint16 port, QString* error, const QHostAddress& address)
 {
     if (!m_tcpServer) {
         m_tcpServer = new QTcpServer(this);
         connect(m_tcpServer, &QTcpServer::newConnection, this, &ReaderSimulator::onNewTcpConnection);
     }
     m_tcpServer->close();
-    if (!m_tcpServer->listen(QHostAddress::LocalHost, port)) {
+    if (!m_tcpServer->listen(address, port)) {
         if (error)
             *error = m_tcpServer->errorString();
         return false;

@@ -74,7 +74,8 @@ public:
     ~ReaderSimulator() override;
 
     // --- links; every socket is bound to 127.0.0.1, port 0 picks a free one ---
-    bool listenTcp(quint16 port = kDefaultTcpPort, QString* error = nullptr);
+    bool listenTcp(quint16 port = kDefaultTcpPort, QString* error = nullptr,
+                   const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     bool bindUdp(quint16 port = kDefaultUdpPort, QString* error = nullptr);
     quint16 tcpPort() const; // 0 when not listening
     quint16 udpPort() const; // 0 when not bound
