@@ -355,7 +355,7 @@ TEST(LinkFailureText, EachCauseSaysWhatAndWhere)
 
 TEST_F(LinkFixture, FailedOpensTellWhyInThePortPanel)
 {
-    // Serial: the device path behind the number and the system's words; the spec's tooltip stays.
+    // Serial: the device path behind the number and the system's words; the usual tool tip stays.
     state.settings.ComPortNumber = 5;
     make();
     rs->setDevicePath("/dev/ttyS4");
