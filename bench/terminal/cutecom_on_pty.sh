@@ -2,7 +2,6 @@
 # The peer figure for the serial-rate cost: CuteCom (Debian package cutecom, not installed by
 # scripts/setup) with one session on the stream's pseudo-terminal, under an X server.
 #   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/pty_stream_cost -- bench/terminal/cutecom_on_pty.sh
-# CuteCom opens the port only from its Open button, so the script clicks it (xdotool).
 set -e
 home=$STREAM_TMP/cutecom-home
 trap 'kill $pid 2>/dev/null' TERM INT EXIT
@@ -23,16 +22,19 @@ size=1
 CONF
 HOME=$home XDG_CONFIG_HOME=$home/.config cutecom >/dev/null 2>&1 &
 pid=$!
-# The window comes up at the screen's top left without a window manager; its Open button is
-# the first control under the menu bar. Click until the port is open: a click that comes
+# CuteCom opens the port only from its Open button. A click at a fixed spot missed it on a
+# fresh machine (the window's layout depends on its fonts), so the script focuses CuteCom's
+# window and presses the button's own shortcut, Alt+O, until the port is open: a key that comes
 # before the window is ready is lost.
 for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do
     sleep 1
     if ls -l /proc/$pid/fd 2>/dev/null | grep -q -- "-> $STREAM_PTY\$"; then
         break
     fi
-    if xdotool search --name CuteCom >/dev/null 2>&1; then
-        xdotool mousemove 38 43 click 1
+    wid=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n 1)
+    if [ -n "$wid" ]; then
+        xdotool windowfocus --sync "$wid" 2>/dev/null || true
+        xdotool key alt+o || true
     fi
 done
 wait $pid

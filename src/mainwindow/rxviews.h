@@ -53,7 +53,7 @@ public:
     // Draws whatever text is still gathered, into both views.
     void flush();
 
-    static constexpr int kGatherMs = 100;
+    static constexpr int kGatherMs = 90;
     static constexpr int kQuietMs = 250;
 
 private:

@@ -61,6 +61,7 @@ struct FirmwareInWindow : ::testing::Test {
                                       [this](const QString& t) { warnings << t; }});
         WindowMacroHost::Prompts p = WindowMacroHost::standardPrompts(w.get(), "t");
         p.warn = [this](const QString& t) { warnings << t; };
+        p.askAt = nullptr; // the questions come to `ask` below, not to a real box
         p.ask = [this](const QString& q, std::function<void(bool)> answer) {
             questions << q;
             const bool yes = !answers.empty() && answers.front();
