@@ -18,6 +18,8 @@
 #include "discovery.h"
 #include "readersimulator.h"
 
+#include "../stallmeter.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,34 +31,6 @@
 #include <functional>
 
 namespace {
-
-// Ticks every 5 ms and keeps the longest gap: how long the window's event loop was held up.
-struct StallMeter {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0, worst = 0;
-    StallMeter()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-    }
-    void start()
-    {
-        clock.start();
-        last = 0;
-        worst = 0;
-        timer.start();
-    }
-    qint64 stop()
-    {
-        timer.stop();
-        return std::max(worst, clock.elapsed() - last);
-    }
-};
 
 bool RunUntil(const std::function<bool()>& done, int limitMs)
 {

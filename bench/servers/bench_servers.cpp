@@ -16,6 +16,8 @@
 #include "camera.h"
 #include "netreaders.h"
 
+#include "../stallmeter.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,34 +35,6 @@
 #include <set>
 
 namespace {
-
-// Ticks every 5 ms and keeps the longest gap: how long the window's event loop was held up.
-struct StallMeter {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0, worst = 0;
-    StallMeter()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-    }
-    void start()
-    {
-        clock.start();
-        last = 0;
-        worst = 0;
-        timer.start();
-    }
-    qint64 stop()
-    {
-        timer.stop();
-        return worst;
-    }
-};
 
 bool RunReaders(NetReaders& readers, int limitMs)
 {
