@@ -74,8 +74,8 @@ int main(int argc, char** argv)
     constexpr int kReaders = frmMultiTerm::kRows;
 
     DiscoveryNetwork net;
-    for (const auto& spec : DiscoveryNetwork::Readers(QHostAddress(QStringLiteral("127.0.30.11")), 0, kReaders))
-        net.addReader(spec);
+    for (const auto& place : DiscoveryNetwork::Readers(QHostAddress(QStringLiteral("127.0.30.11")), 0, kReaders))
+        net.addReader(place);
     QString error;
     if (!net.start(QHostAddress(QStringLiteral("127.0.30.255")), DiscoveryNetwork::kQueryPort, &error)) {
         std::fprintf(stderr, "bench_multiterm: %s\n", qPrintable(error));

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 struct DiscoveryNetwork::Reader {
-    ReaderSpec spec;
+    ReaderPlace place;
     std::unique_ptr<ReaderSimulator> sim;
     std::unique_ptr<QUdpSocket> replies;
 };
@@ -43,20 +43,20 @@ DiscoveryNetwork::DiscoveryNetwork(QObject* parent) : QObject(parent) {}
 
 DiscoveryNetwork::~DiscoveryNetwork() { stop(); }
 
-QList<DiscoveryNetwork::ReaderSpec> DiscoveryNetwork::Readers(const QHostAddress& first, quint16 firstPort, int count)
+QList<DiscoveryNetwork::ReaderPlace> DiscoveryNetwork::Readers(const QHostAddress& first, quint16 firstPort, int count)
 {
-    QList<ReaderSpec> list;
+    QList<ReaderPlace> list;
     for (int i = 0; i < count; ++i)
         list.append({QHostAddress(first.toIPv4Address() + quint32(i)), quint16(firstPort + i), {}});
     return list;
 }
 
-void DiscoveryNetwork::addReader(const ReaderSpec& spec)
+void DiscoveryNetwork::addReader(const ReaderPlace& place)
 {
     auto r = std::make_shared<Reader>();
-    r->spec = spec;
-    if (r->spec.macTail.isEmpty())
-        r->spec.macTail = MacFromAddress(spec.address);
+    r->place = place;
+    if (r->place.macTail.isEmpty())
+        r->place.macTail = MacFromAddress(place.address);
     m_readers.append(r);
 }
 
@@ -71,18 +71,18 @@ bool DiscoveryNetwork::start(const QHostAddress& queryAddress, quint16 queryPort
     if (!IsLoopbackV4(queryAddress))
         return fail(QStringLiteral("%1: only 127.x.y.z is allowed").arg(queryAddress.toString()));
     for (const auto& r : m_readers) {
-        if (!IsLoopbackV4(r->spec.address))
-            return fail(QStringLiteral("%1: only 127.x.y.z is allowed").arg(r->spec.address.toString()));
+        if (!IsLoopbackV4(r->place.address))
+            return fail(QStringLiteral("%1: only 127.x.y.z is allowed").arg(r->place.address.toString()));
         r->sim = std::make_unique<ReaderSimulator>();
-        r->sim->setMacTail(r->spec.macTail);
+        r->sim->setMacTail(r->place.macTail);
         QString why;
-        if (!r->sim->listenTcp(r->spec.port, &why, r->spec.address) &&
-            (m_strict || !r->sim->listenTcp(0, &why, r->spec.address)))
-            return fail(QStringLiteral("TCP %1:%2: %3").arg(r->spec.address.toString()).arg(r->spec.port).arg(why));
+        if (!r->sim->listenTcp(r->place.port, &why, r->place.address) &&
+            (m_strict || !r->sim->listenTcp(0, &why, r->place.address)))
+            return fail(QStringLiteral("TCP %1:%2: %3").arg(r->place.address.toString()).arg(r->place.port).arg(why));
         r->replies = std::make_unique<QUdpSocket>();
         r->replies->setProxy(QNetworkProxy::NoProxy);
-        if (!r->replies->bind(r->spec.address, 0))
-            return fail(QStringLiteral("UDP %1: %2").arg(r->spec.address.toString(), r->replies->errorString()));
+        if (!r->replies->bind(r->place.address, 0))
+            return fail(QStringLiteral("UDP %1: %2").arg(r->place.address.toString(), r->replies->errorString()));
     }
     m_listener = new QUdpSocket(this);
     m_listener->setProxy(QNetworkProxy::NoProxy);
@@ -109,7 +109,7 @@ int DiscoveryNetwork::readerCount() const { return int(m_readers.size()); }
 
 ReaderSimulator& DiscoveryNetwork::reader(int i) { return *m_readers.at(i)->sim; }
 
-QHostAddress DiscoveryNetwork::readerAddress(int i) const { return m_readers.at(i)->spec.address; }
+QHostAddress DiscoveryNetwork::readerAddress(int i) const { return m_readers.at(i)->place.address; }
 
 quint16 DiscoveryNetwork::readerPort(int i) const
 {
@@ -117,7 +117,7 @@ quint16 DiscoveryNetwork::readerPort(int i) const
     return r->sim ? r->sim->tcpPort() : 0;
 }
 
-QString DiscoveryNetwork::readerMac(int i) const { return m_readers.at(i)->spec.macTail; }
+QString DiscoveryNetwork::readerMac(int i) const { return m_readers.at(i)->place.macTail; }
 
 QHostAddress DiscoveryNetwork::queryAddress() const { return m_listener ? m_listener->localAddress() : QHostAddress(); }
 
@@ -153,9 +153,9 @@ void DiscoveryNetwork::onQuery()
         for (const auto& r : m_readers) {
             QByteArray reply;
             if (query == "?NETSTAT")
-                reply = NetstatReply(r->spec.address, r->sim->tcpPort());
+                reply = NetstatReply(r->place.address, r->sim->tcpPort());
             else if (query == "?WHO")
-                reply = WhoReply(r->spec.address, r->sim->tcpPort(), r->spec.macTail);
+                reply = WhoReply(r->place.address, r->sim->tcpPort(), r->place.macTail);
             else
                 continue;
             r->replies->writeDatagram(reply, d.senderAddress(), d.senderPort());
@@ -171,8 +171,8 @@ int RunDiscoveryNetwork(const QString& queryAddress, const QStringList& readerSp
     if (readerSpecs.isEmpty()) {
         // Readers at .11, .12, … of the query address's /24, ports 27110, 27111, …
         const QHostAddress first((query.toIPv4Address() & 0xFFFFFF00u) | 11u);
-        for (const DiscoveryNetwork::ReaderSpec& spec : DiscoveryNetwork::Readers(first, 27110, readers))
-            net.addReader(spec);
+        for (const DiscoveryNetwork::ReaderPlace& place : DiscoveryNetwork::Readers(first, 27110, readers))
+            net.addReader(place);
     }
     for (const QString& text : readerSpecs) {
         const int colon = text.lastIndexOf(QLatin1Char(':'));

@@ -22,7 +22,7 @@ class DiscoveryNetwork : public QObject {
 public:
     static constexpr quint16 kQueryPort = 49460;
 
-    struct ReaderSpec {
+    struct ReaderPlace {
         QHostAddress address;
         quint16 port = 27110;
         QString macTail; // "XX-XX-XX"; empty: made from the address
@@ -32,9 +32,9 @@ public:
     ~DiscoveryNetwork() override;
 
     // `count` readers from `first` upwards (127.0.0.11, .12, …), ports from `firstPort` upwards.
-    static QList<ReaderSpec> Readers(const QHostAddress& first, quint16 firstPort, int count);
+    static QList<ReaderPlace> Readers(const QHostAddress& first, quint16 firstPort, int count);
 
-    void addReader(const ReaderSpec& spec);
+    void addReader(const ReaderPlace& place);
     // A reader whose port is taken listens on a free port instead (see `readerPort`); a
     // `strictPorts` network fails then.
     void setStrictPorts(bool strict) { m_strict = strict; }
