@@ -767,7 +767,9 @@ void frmMultiTerm::reconnect()
     setBusy(true);
     fncTCPALLClose();
     const int delay = qMax(0, delayText().trimmed().toInt());
-    QTimer::singleShot(delay, this, [this] {
+    // From two seconds up a single shot is coarse and may fire 5 % early; the delay is the
+    // least time the readers get to come back, so it is kept to the millisecond.
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] {
         openAll([this] {
             setBusy(false);
             emit reconnectFinished();
