@@ -609,7 +609,7 @@ void frmTerm::registerKeys()
     m_configSaveHost = std::make_unique<WindowConfigSaveHost>(
         WindowConfigSaveHost::Parts{m_state, *m_tx, *m_rx, *m_transmit, *picTool1, this,
                                     [this](bool locked) { locked ? LockMainMenus() : UnlockMainMenus(); },
-                                    [this](const QString& text) { statusBar()->showMessage(text, 10000); }});
+                                    [this](const QString& text) { showOutcome(text); }});
     m_configSave = std::make_unique<ConfigSave>(*m_configSaveHost, m_state, m_state.settings);
     m_configSave->registerWith(*m_menus, [this] { return m_state.IsLinkUp(); });
     // Stop Macro on the bar a save borrowed stops the save.
@@ -630,13 +630,15 @@ void frmTerm::registerKeys()
     m_dropRouter.registerExtensions({QStringLiteral("prm")}, [this](const QString& p) { m_macro->RunDroppedMacro(p); });
     connect(m_macro, &WindowMacroHost::runFinished, fraFILE, &FirmwareFrame::scriptEnded);
     // How a send or a run ended stays in the status line for a while.
-    const auto showOutcome = [this](const QString& text) { statusBar()->showMessage(text, 10000); };
-    connect(m_macro, &WindowMacroHost::outcomeLine, this, showOutcome);
-    connect(m_fileSending.get(), &FileSending::outcomeLine, this, showOutcome);
+    connect(m_macro, &WindowMacroHost::outcomeLine, this, &frmTerm::showOutcome);
+    connect(m_fileSending.get(), &FileSending::outcomeLine, this, &frmTerm::showOutcome);
     toolbars->setConfigToolActions(m_menus->item(QStringLiteral("$$LoadConfig$$")),
                                    m_menus->item(QStringLiteral("$$SetupImager$$")),
                                    m_menus->item(QStringLiteral("$$SaveConfig$$")));
 }
+
+// How a send, a save, a fetch or a run ended stays in the status line for a while.
+void frmTerm::showOutcome(const QString& text) { statusBar()->showMessage(text, 10000); }
 
 void frmTerm::showMenuKeys()
 {
@@ -672,7 +674,7 @@ void frmTerm::wireCapture()
 void frmTerm::wireSetupTest()
 {
     m_setupTest = new SetupTestFeature({m_state, *m_link, *m_tx, *m_rx, *m_transfers, *picSetup,
-                                        [this](const QString& text) { statusBar()->showMessage(text, 10000); },
+                                        [this](const QString& text) { showOutcome(text); },
                                         [this](const QString& text) { m_views->showBoth(text); }},
                                        this);
     m_setupTest->registerWith(*m_menus);

@@ -194,6 +194,7 @@ private:
     void wireLogAndTransfers();
     void registerKeys();
     void showMenuKeys();
+    void showOutcome(const QString& text);
     void wireCapture();
     void wireServers();
     void wireSetupTest();
